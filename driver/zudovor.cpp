@@ -1,0 +1,69 @@
+#include "zudovor.h"
+
+#include "address.h"
+#include "console.h"
+#include "didi.h"
+#include "get_str.h"
+#include "memory_window.h"
+
+namespace didi {
+namespace {
+
+constexpr uint16_t min_file_size = 100;
+
+[[noreturn]] void refuse(const char* message) {
+  puts(message);
+  anykey();
+  exit(1);
+}
+
+}  // namespace
+
+void anykey() {
+  if (getch() == 0) getch();
+}
+
+int32_t atoi(const char* text) {
+  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+  bool negative = *text == '-';
+  if (*text == '-' || *text == '+') ++text;
+  uint32_t value = 0;  // unsigned, so that overflow wraps as the 32-bit sum does
+  for (; *text >= '0' && *text <= '9'; ++text) value = value * 10u + uint32_t(*text - '0');
+  return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+int16_t main() {
+  char FileNameStr[8 + 1];
+  char FileSizeStr[5 + 1];
+  char ExStr[40 + 1];
+  uint16_t r_seg = 0;
+  uint16_t r_ofs = 0;
+
+  clrscr();
+  printf("DIDI Example.\nThis programs saves\ndata to specifed\nBASIC program.\nTamblevin");
+  clrscr();
+  puts("Enter file name:");
+  get_str(FileNameStr, 8, letters_upper);
+  printf("Enter file size,\nmin 100 bytes.\n");
+  get_str(FileSizeStr, 5, digits_only);
+
+  uint16_t FileSize = static_cast<uint16_t>(atoi(FileSizeStr));
+  if (FileSize < min_file_size) refuse("Bad file size!");
+  int16_t ExitCode = open_file(FileNameStr, FileSize, &r_seg, &r_ofs);
+  if (ExitCode == file_not_found) refuse("File not found.");
+  if (ExitCode == file_size_mismatch) refuse("File size doesn't match.");
+
+  clrscr();
+  puts("File Address:");
+  printf("Segm:%u\n", r_seg);
+  printf("Ofs :%u\n", r_ofs);
+  printf("Enter example string to save:\n");
+  get_str(ExStr, 40, letters_upper);
+  FarAddress DataP{r_seg, r_ofs};
+  _fstrcpy(DataP, ExStr);
+  printf("Done.\n");
+  anykey();
+  return 0;
+}
+
+}  // namespace didi

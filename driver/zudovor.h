@@ -1,0 +1,18 @@
+// The program's dialogue.
+#pragma once
+#include <stdint.h>
+
+namespace didi {
+
+// Runs the whole dialogue; returns 0 after a successful copy. A refusal ends
+// the process with status 1.
+int16_t main();
+
+// Waits for any key, consuming both codes of an extended key.
+void anykey();
+
+// The value of the decimal number at the start of text, after white space and
+// an optional sign, accumulated in 32 bits; no digits give 0.
+int32_t atoi(const char* text);
+
+}  // namespace didi

@@ -1,0 +1,108 @@
+#include "get_str.h"
+
+#include "console.h"
+
+namespace didi {
+namespace {
+
+// Scan codes of the extended keys the editor acts on.
+constexpr uint8_t key_enter = 0x1C;
+constexpr uint8_t key_f6 = 0x40;
+constexpr uint8_t key_shift = 0x2A;
+constexpr uint8_t key_alt = 0x38;
+constexpr uint8_t key_left = 0x4B;
+constexpr uint8_t key_delete = 0x53;
+
+constexpr uint8_t lower_case = 0x20;
+
+// The letters that the digit keys 0..9 stand for in letter mode.
+constexpr char digit_letters[] = "ZUVWPQRMNO";
+
+struct Editor {
+  char* str;
+  int16_t size;
+  int16_t index;
+  uint8_t DnCase;
+  uint8_t ndone;
+  uint8_t mode;
+};
+
+uint8_t read_key() {
+  uint16_t key = getch();
+  if (key == end_of_input) input_ended();
+  return static_cast<uint8_t>(key);
+}
+
+void store(Editor& ed, char c) {
+  putch(c);
+  ed.str[ed.index] = c;
+  ++ed.index;
+}
+
+// Keys whose letters the keypad sends directly; the rest come from digit keys.
+bool is_direct_letter(uint8_t key) {
+  return (key >= 'A' && key <= 'L') || key == 'S' || key == 'T' || key == 'X' || key == 'Y';
+}
+
+void letter_key(Editor& ed, uint8_t key) {
+  if (is_direct_letter(key)) {
+    store(ed, static_cast<char>(key + ed.DnCase));
+  } else if (key >= '0' && key <= '9') {
+    store(ed, static_cast<char>(digit_letters[key - '0'] + ed.DnCase));
+  } else if (key == '.') {
+    store(ed, ' ');
+  }
+}
+
+void digit_key(Editor& ed, uint8_t key) {
+  if ((key >= '0' && key <= '9') || key == '.') store(ed, static_cast<char>(key));
+}
+
+void extended_key(Editor& ed, uint8_t scan) {
+  switch (scan) {
+    case key_enter:
+    case key_f6:
+      ed.ndone = 0;
+      puts("");
+      break;
+    case key_shift:
+      if (ed.mode == 0) ed.DnCase = ed.DnCase == lower_case ? 0 : lower_case;
+      break;
+    case key_alt:
+      ed.mode = ed.mode == 0 ? digits_only : 0;
+      break;
+    case key_left:
+    case key_delete:
+      if (ed.index > 0) {
+        --ed.index;
+        printf("\b \b");
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void get_str(char* str, int16_t size, uint8_t mode) {
+  Editor ed{str, size, 0, 0, 1, mode};
+  if (ed.mode == letters_lower) {
+    ed.DnCase = lower_case;
+    ed.mode = letters_upper;
+  }
+  while (ed.index < ed.size && ed.ndone != 0) {
+    uint8_t key = read_key();
+    if (key == 0) {
+      extended_key(ed, read_key());
+    } else if (ed.mode == 0) {
+      letter_key(ed, key);
+    } else {
+      digit_key(ed, key);
+    }
+  }
+  if (ed.ndone != 0) puts("");
+  str[ed.index] = 0;
+}
+
+}  // namespace didi

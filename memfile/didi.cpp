@@ -1,0 +1,98 @@
+#include "didi.h"
+
+#include "console.h"
+#include "memory_window.h"
+
+namespace didi {
+namespace {
+
+// The scan covers linear 0x1C200..0x23BFF in 1 KiB windows of 0x40 paragraphs.
+constexpr uint16_t scan_first_seg = 0x1C20;
+constexpr uint16_t scan_end_seg = 0x23C0;
+constexpr uint16_t window_paragraphs = 0x40;
+constexpr uint16_t window_bytes = 0x400;
+
+// Header: size low, size high, 0x01 before the name. Trailer: 0x00, size low,
+// size high at 6, 5 and 4 bytes before name + size.
+constexpr uint8_t header_mark = 0x01;
+constexpr uint8_t trailer_mark = 0x00;
+constexpr uint16_t data_offset = 18;
+
+// The last window is cut short where the scanned stretch ends.
+uint16_t window_end(uint16_t seg) {
+  uint16_t paragraphs_left = static_cast<uint16_t>(scan_end_seg - seg);
+  return paragraphs_left >= window_paragraphs ? window_bytes
+                                              : static_cast<uint16_t>(paragraphs_left * 16);
+}
+
+bool matches_at(const char* str, uint8_t length, uint16_t seg, uint16_t ofs) {
+  for (uint16_t index = 1; index < length; ++index) {
+    if (peek_byte(seg, static_cast<uint16_t>(ofs + index)) != static_cast<uint8_t>(str[index])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool byte_is(uint16_t seg, uint16_t ofs, uint8_t value) {
+  return peek_byte(seg, ofs) == value;
+}
+
+bool block_matches(uint16_t seg, uint16_t ofs, uint16_t size) {
+  uint8_t low = static_cast<uint8_t>(size & 0xFF);
+  uint8_t high = static_cast<uint8_t>(size >> 8);
+  uint16_t end = static_cast<uint16_t>(ofs + size);
+  return byte_is(seg, static_cast<uint16_t>(ofs - 1), header_mark) &&
+         byte_is(seg, static_cast<uint16_t>(ofs - 2), high) &&
+         byte_is(seg, static_cast<uint16_t>(ofs - 3), low) &&
+         byte_is(seg, static_cast<uint16_t>(end - 6), trailer_mark) &&
+         byte_is(seg, static_cast<uint16_t>(end - 5), low) &&
+         byte_is(seg, static_cast<uint16_t>(end - 4), high);
+}
+
+}  // namespace
+
+int16_t search_string(const char* str, uint16_t seg, uint16_t ofs, uint16_t* r_seg,
+                      uint16_t* r_ofs) {
+  uint8_t length = 0;
+  while (length < 0xFF && str[length] != 0) ++length;
+  if (length != 0) {
+    uint8_t first = static_cast<uint8_t>(str[0]);
+    for (; seg < scan_end_seg; seg = static_cast<uint16_t>(seg + window_paragraphs), ofs = 0) {
+      for (uint16_t end = window_end(seg); ofs < end; ++ofs) {
+        if (peek_byte(seg, ofs) == first && matches_at(str, length, seg, ofs)) {
+          *r_seg = seg;
+          *r_ofs = ofs;
+          return 0;
+        }
+      }
+    }
+  }
+  *r_seg = 0;
+  *r_ofs = 0;
+  return 1;
+}
+
+void address_modif(uint16_t* seg, uint16_t* ofs, uint16_t fsize) {
+  if (*ofs < 3) {
+    *seg = static_cast<uint16_t>(*seg - 1);
+    *ofs = static_cast<uint16_t>(*ofs + 16);
+  } else if (*ofs > 0xFFFF - fsize) {
+    puts("Address modif may fail.");
+    // Move whole paragraphs into the segment but keep the header's three bytes
+    // below the name: the offset becomes 3..18, as small as it can be.
+    uint16_t block_start = static_cast<uint16_t>(*ofs - 3);
+    *seg = static_cast<uint16_t>(*seg + block_start / 16);
+    *ofs = static_cast<uint16_t>(block_start % 16 + 3);
+  }
+}
+
+int16_t open_file(const char* FileName, uint16_t FileSize, uint16_t* r_segP, uint16_t* r_ofsP) {
+  if (search_string(FileName, scan_first_seg, 0, r_segP, r_ofsP) != 0) return file_not_found;
+  address_modif(r_segP, r_ofsP, FileSize);
+  if (!block_matches(*r_segP, *r_ofsP, FileSize)) return file_size_mismatch;
+  *r_ofsP = static_cast<uint16_t>(*r_ofsP + data_offset);
+  return file_found;
+}
+
+}  // namespace didi

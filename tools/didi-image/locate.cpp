@@ -1,0 +1,40 @@
+#include "locate.h"
+
+#include "console.h"
+#include "didi.h"
+#include "memory_window.h"
+
+namespace {
+bool warned;
+}
+
+// The locator's only output is its warning line; here it becomes a flag.
+void didi::puts(const char*) {
+  warned = true;
+}
+
+namespace {
+
+void view(const image::Bytes& bytes) {
+  didi::memory_view = didi::MemoryView{bytes.data(), static_cast<uint32_t>(bytes.size())};
+}
+
+}  // namespace
+
+Located locate(const image::Bytes& bytes, const std::string& name, uint16_t size) {
+  view(bytes);
+  warned = false;
+  Located found{};
+  found.result = didi::open_file(name.c_str(), size, &found.seg, &found.ofs);
+  found.linear = uint32_t{found.seg} * 16 + found.ofs;
+  found.may_fail = warned;
+  return found;
+}
+
+bool first_occurrence(const image::Bytes& bytes, const std::string& name, uint32_t* linear) {
+  view(bytes);
+  uint16_t seg = 0, ofs = 0;
+  if (didi::search_string(name.c_str(), 0x1C20, 0, &seg, &ofs) != 0) return false;
+  *linear = uint32_t{seg} * 16 + ofs;
+  return true;
+}

@@ -1,0 +1,19 @@
+// What didi itself finds in an image, by the very code didi runs.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "layout.h"
+
+struct Located {
+  int16_t result;  // 0 found, 1 not found, 2 size does not match
+  uint16_t seg;    // the data area's address as didi shows it, on result 0
+  uint16_t ofs;
+  uint32_t linear;  // the data area's linear address, on result 0
+  bool may_fail;    // didi warns that the address may not reach the whole block
+};
+
+Located locate(const image::Bytes& bytes, const std::string& name, uint16_t size);
+
+// Where didi's scan first meets name, as a linear address, if anywhere.
+bool first_occurrence(const image::Bytes& bytes, const std::string& name, uint32_t* linear);

@@ -1,0 +1,148 @@
+#include "layout.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace image {
+namespace {
+
+constexpr char digit_letters[] = "ZUVWPQRMNO";  // what the digit keys 0..9 type
+
+bool is_direct_letter(char upper) {
+  return (upper >= 'A' && upper <= 'L') || upper == 'S' || upper == 'T' || upper == 'X' ||
+         upper == 'Y';
+}
+
+uint32_t size_at(const Bytes& b, uint32_t at) {
+  return b[at] | uint32_t{b[at + 1]} << 8;
+}
+
+// The name and size of a memory file whose name starts at p, if one does.
+std::optional<MemoryFile> file_at(const Bytes& b, uint32_t p) {
+  if (p < 3 || p + max_name >= b.size() || b[p - 1] != 0x01) return std::nullopt;
+  uint32_t size = size_at(b, p - 3);
+  if (size < min_size || uint64_t{p} + size - 3 > b.size()) return std::nullopt;
+  size_t length = 0;
+  while (length <= max_name && b[p + length] != 0) ++length;
+  if (length == 0 || length > max_name) return std::nullopt;
+  uint32_t trailer = p + size - 6;
+  if (b[trailer] != 0 || size_at(b, trailer + 1) != size) return std::nullopt;
+  return MemoryFile{p, size, std::string(reinterpret_cast<const char*>(&b[p]), length)};
+}
+
+}  // namespace
+
+void lay_memory_file(Bytes& bytes, const MemoryFile& file) {
+  uint8_t low = static_cast<uint8_t>(file.size & 0xFF);
+  uint8_t high = static_cast<uint8_t>(file.size >> 8);
+  auto block = bytes.begin() + file.block_start();
+  std::fill(block, block + file.size, uint8_t{0});
+  block[0] = low;
+  block[1] = high;
+  block[2] = 0x01;
+  std::copy(file.name.begin(), file.name.end(), block + 3);
+  block[file.size - 3] = 0x00;
+  block[file.size - 2] = low;
+  block[file.size - 1] = high;
+}
+
+std::vector<MemoryFile> find_memory_files(const Bytes& bytes) {
+  std::vector<MemoryFile> files;
+  for (uint32_t p = window_start; p < window_end && p < bytes.size(); ++p) {
+    if (auto file = file_at(bytes, p)) {
+      files.push_back(*file);
+      p = file->block_end() + 2;  // the next name starts 3 bytes into its block
+    }
+  }
+  return files;
+}
+
+std::optional<uint32_t> parse_number(std::string_view text) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  uint32_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return {};
+  return value;
+}
+
+std::optional<uint32_t> parse_address(std::string_view text) {
+  size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return parse_number(text);
+  auto seg = parse_number(text.substr(0, colon));
+  auto ofs = parse_number(text.substr(colon + 1));
+  if (!seg || !ofs || *seg > 0xFFFF || *ofs > 0xFFFF) return {};
+  return *seg * 16 + *ofs;
+}
+
+bool typable_on_keypad(std::string_view name) {
+  for (char c : name) {
+    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!letter && !(c >= '0' && c <= '9') && c != '.' && c != ' ') return false;
+  }
+  return true;
+}
+
+std::string keypad_spelling(std::string_view name) {
+  std::string keys;
+  bool lower = false, digits = false;
+  for (char c : name) {
+    bool is_lower = c >= 'a' && c <= 'z';
+    bool wants_digits = (c >= '0' && c <= '9') || c == '.';
+    if (c == ' ') wants_digits = false;
+    if (wants_digits != digits) {
+      keys += "<S-Tab>";
+      digits = wants_digits;
+    }
+    if (digits || c == ' ') {
+      keys += c == ' ' ? '.' : c;
+      continue;
+    }
+    if (is_lower != lower) {
+      keys += "<Tab>";
+      lower = is_lower;
+    }
+    char upper = is_lower ? static_cast<char>(c - 0x20) : c;
+    if (is_direct_letter(upper)) {
+      keys += upper;
+    } else {
+      keys += static_cast<char>('0' + std::string_view(digit_letters).find(upper));
+    }
+  }
+  return keys;
+}
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  for (char byte : text) {
+    auto c = static_cast<unsigned char>(byte);
+    if (c == '\\' || c == '"') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+Bytes read_image(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw std::runtime_error(path + ": cannot open the image");
+  Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) throw std::runtime_error(path + ": cannot read the image");
+  return bytes;
+}
+
+}  // namespace image

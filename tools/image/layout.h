@@ -1,0 +1,53 @@
+// Memory images and the memory files laid in them, for the tools and tests.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace image {
+
+// The stretch of linear addresses in which names are looked for.
+constexpr uint32_t window_start = 0x1C200;
+constexpr uint32_t window_end = 0x23C00;
+constexpr uint32_t data_offset = 18;  // from the name's first byte
+constexpr uint32_t min_size = 100;
+constexpr uint32_t max_size = 65535;
+constexpr size_t max_name = 8;
+
+using Bytes = std::vector<uint8_t>;
+
+struct MemoryFile {
+  uint32_t name_at;  // linear address of the name's first byte
+  uint32_t size;
+  std::string name;
+  uint32_t block_start() const { return name_at - 3; }
+  uint32_t block_end() const { return name_at - 3 + size; }
+  uint32_t data_start() const { return name_at + data_offset; }
+  uint32_t data_end() const { return name_at + size - 6; }
+};
+
+// Writes header, name, zero padding, a zeroed data area and trailer.
+void lay_memory_file(Bytes& bytes, const MemoryFile& file);
+
+// Well-formed memory files whose names start in the window, in address order.
+std::vector<MemoryFile> find_memory_files(const Bytes& bytes);
+
+// Linear address from decimal, 0x hex or SEG:OFS (each part decimal or 0x hex).
+std::optional<uint32_t> parse_address(std::string_view text);
+std::optional<uint32_t> parse_number(std::string_view text);
+
+// Whether every byte of name can be typed on the keypad.
+bool typable_on_keypad(std::string_view name);
+
+// The keys that type name on the keypad, starting in upper-case letter mode;
+// "<Tab>" toggles case and "<Alt>" the mode.
+std::string keypad_spelling(std::string_view name);
+
+// Text for people: printable ASCII as is, the rest as \xHH (and \\, \").
+std::string escaped(std::string_view text);
+
+Bytes read_image(const std::string& path);
+
+}  // namespace image
