@@ -32,11 +32,11 @@ void enter_raw_mode(int fd) {
   static const int fatal_signals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
   for (int signal_number : fatal_signals) signal(signal_number, restore_and_die);
   raw_fd = fd;
-  if (tcsetattr(fd, TCSAFLUSH, &raw) != 0) raw_fd = -1;
+  if (tcsetattr(fd, TCSADRAIN, &raw) != 0) raw_fd = -1;
 }
 
 void restore_terminal() {
-  if (raw_fd >= 0) tcsetattr(raw_fd, TCSAFLUSH, &saved);
+  if (raw_fd >= 0) tcsetattr(raw_fd, TCSADRAIN, &saved);
 }
 
 }  // namespace didi

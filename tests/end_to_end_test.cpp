@@ -1,0 +1,127 @@
+// The built program, driven by scripted keys against memory images.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "process.h"
+#include "scenarios.h"
+
+namespace {
+
+using scenarios::Scenario;
+
+std::string as_text(const image::Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The first differing byte, for a readable failure.
+std::string first_difference(const std::string& got, const std::string& want) {
+  if (got.size() != want.size()) return "size " + std::to_string(got.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    if (got[i] != want[i]) return "byte at " + std::to_string(i);
+  }
+  return "none";
+}
+
+class Dialogue : public testing::TestWithParam<Scenario> {};
+
+TEST_P(Dialogue, OutputStatusAndMemory) {
+  const Scenario& s = GetParam();
+  process::TempDir dir;
+  std::string image = dir.path("memory.img");
+  process::write_file(image, as_text(scenarios::image_before(s)));
+  process::Result run = process::run({DIDI_BINARY}, s.keys, {"DIDI_MEMORY=" + image});
+  EXPECT_EQ(run.out, s.output);
+  EXPECT_EQ(run.status, s.status);
+  if (s.status == 2) {
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  } else {
+    EXPECT_EQ(run.err, "");
+  }
+  std::string after = process::read_file(image);
+  std::string want = as_text(scenarios::image_after(s));
+  EXPECT_TRUE(after == want) << "memory differs: " << first_difference(after, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, Dialogue, testing::ValuesIn(scenarios::all()),
+                         [](const testing::TestParamInfo<Scenario>& info) {
+                           return scenarios::identifier(info.param.name);
+                         });
+
+// The image comes first: without it nothing of the dialogue is shown.
+struct ImageCase {
+  const char* what;
+  std::string path;  // relative to a fresh directory, or absolute
+  const char* reason;
+};
+
+void PrintTo(const ImageCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class BadImage : public testing::TestWithParam<ImageCase> {};
+
+TEST_P(BadImage, Status2BeforeTheDialogue) {
+  process::TempDir dir;
+  mkdir(dir.path("folder").c_str(), 0755);
+  std::string path = GetParam().path[0] == '/' ? GetParam().path : dir.path(GetParam().path);
+  process::Result run = process::run({DIDI_BINARY}, "HELL9", {"DIDI_MEMORY=" + path});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.find("didi: " + path + ": "), 0u) << run.err;
+  EXPECT_NE(run.err.find(GetParam().reason), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadImage,
+                         testing::Values(ImageCase{"missing", "nothing.img", "No such file"},
+                                         ImageCase{"directory", "folder", "Is a directory"},
+                                         ImageCase{"device", "/dev/null", "not a regular file"}),
+                         [](const testing::TestParamInfo<ImageCase>& info) {
+                           return std::string(info.param.what);
+                         });
+
+TEST(Image, ReadOnlyIsRefused) {
+  process::TempDir dir;
+  std::string image = dir.path("memory.img");
+  process::write_file(image, std::string(1024, '\0'));
+  chmod(image.c_str(), 0444);
+  std::vector<std::string> command = {DIDI_BINARY};
+  if (geteuid() == 0) {
+    // Root may write anything; run as nobody, for whom the file is read-only.
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv to drop root";
+    chmod(image.substr(0, image.rfind('/')).c_str(), 0755);
+    command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", DIDI_BINARY};
+  }
+  process::Result run = process::run(command, "", {"DIDI_MEMORY=" + image});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;
+}
+
+TEST(Image, DefaultsToMemoryImgInTheWorkingDirectory) {
+  process::TempDir dir;
+  std::string image = dir.path("memory.img");
+  process::write_file(image, std::string(16, '\0'));
+  process::Result run =
+      process::run({"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" ignored args",
+                    image.substr(0, image.rfind('/')), DIDI_BINARY},
+                   "A" + std::string("\0\x1c", 2) + "100" + std::string("\0\x1cx", 3));
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.out.find("File not found."), std::string::npos);
+}
+
+// Past its end the image reads as 0xFF: an empty image holds no memory file.
+TEST(Image, EmptyImageHoldsNothing) {
+  process::TempDir dir;
+  std::string image = dir.path("memory.img");
+  process::write_file(image, "");
+  process::Result run = process::run(
+      {DIDI_BINARY}, "A" + std::string("\0\x1c", 2) + "100" + std::string("\0\x1cx", 3),
+      {"DIDI_MEMORY=" + image});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("File not found.\r\n"), std::string::npos);
+  EXPECT_EQ(process::read_file(image), "");
+}
+
+}  // namespace

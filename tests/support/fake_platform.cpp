@@ -1,0 +1,75 @@
+#include "fake_platform.h"
+
+#include <csetjmp>
+#include <cstring>
+
+#include "console.h"
+
+namespace fake {
+namespace {
+
+std::vector<uint8_t> bytes;
+std::string keys;
+size_t next_key;
+std::string output;
+std::jmp_buf on_exit;
+
+}  // namespace
+
+void set_memory(std::vector<uint8_t> new_bytes) {
+  bytes = std::move(new_bytes);
+  didi::memory_view = didi::MemoryView{bytes.data(), static_cast<uint32_t>(bytes.size())};
+}
+
+const std::vector<uint8_t>& memory() {
+  return bytes;
+}
+
+Run run(const std::string& new_keys, const std::function<void()>& body) {
+  keys = new_keys;
+  next_key = 0;
+  output.clear();
+  int status = setjmp(on_exit);
+  if (status == 0) {
+    body();
+    return Run{output, -1, next_key};
+  }
+  return Run{output, status - 1, next_key};
+}
+
+}  // namespace fake
+
+namespace didi {
+
+void clrscr() {
+  fake::output += fake::clear;
+}
+
+uint16_t getch() {
+  if (fake::next_key >= fake::keys.size()) return end_of_input;
+  return static_cast<uint8_t>(fake::keys[fake::next_key++]);
+}
+
+void input_ended() {
+  fake::output += "<input ended>";
+  exit(2);
+}
+
+void write_out(const char* bytes, uint16_t count) {
+  fake::output.append(bytes, count);
+}
+
+void exit(int16_t status) {
+  std::longjmp(fake::on_exit, status + 1);
+}
+
+FarAddress _fstrcpy(FarAddress dest, const char* text) {
+  size_t count = std::strlen(text) + 1;
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t linear = uint32_t{dest.seg} * 16 + static_cast<uint16_t>(dest.ofs + i);
+    fake::bytes.at(linear) = static_cast<uint8_t>(text[i]);
+  }
+  return dest;
+}
+
+}  // namespace didi

@@ -1,0 +1,37 @@
+// An in-memory console and memory for running the core inside a test.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "memory_window.h"
+
+namespace fake {
+
+// Codes of the keypad's extended keys, as getch delivers them.
+inline const std::string enter("\0\x1c", 2);
+inline const std::string f6("\0\x40", 2);
+inline const std::string shift("\0\x2a", 2);
+inline const std::string alt("\0\x38", 2);
+inline const std::string left("\0\x4b", 2);
+inline const std::string del("\0\x53", 2);
+
+// What clrscr leaves in the captured output.
+inline const std::string clear = "<clear>";
+
+struct Run {
+  std::string output;  // standard output, clearing shown as <clear>
+  int status;          // exit status, or -1 when the body returned
+  size_t keys_read;
+};
+
+// Memory the core sees; linear address k is memory[k].
+void set_memory(std::vector<uint8_t> bytes);
+const std::vector<uint8_t>& memory();
+
+// Runs body with the given key codes; exit ends the body early. After the
+// last key getch reports the end of input.
+Run run(const std::string& keys, const std::function<void()>& body);
+
+}  // namespace fake

@@ -1,0 +1,176 @@
+#include "scenarios.h"
+
+namespace scenarios {
+namespace {
+
+const std::string enter("\0\x1c", 2);
+const std::string shift("\0\x2a", 2);
+
+const std::string banner =
+    "DIDI Example.\r\nThis programs saves\r\ndata to specifed\r\nBASIC program.\r\nTamblevin";
+const std::string name_prompt = "Enter file name:\r\n";
+const std::string size_prompt = "Enter file size,\r\nmin 100 bytes.\r\n";
+const std::string string_prompt = "Enter example string to save:\r\n";
+
+// Output up to and including the size entry.
+std::string asked(const std::string& name, const std::string& size) {
+  return banner + name_prompt + name + "\r\n" + size_prompt + size + "\r\n";
+}
+
+std::string address(unsigned seg, unsigned ofs) {
+  return "File Address:\r\nSegm:" + std::to_string(seg) + "\r\nOfs :" + std::to_string(ofs) +
+         "\r\n";
+}
+
+std::string saved(const std::string& text) {
+  return string_prompt + text + "\r\nDone.\r\n";
+}
+
+std::string with_nul(const std::string& text) {
+  return text + std::string(1, '\0');
+}
+
+const image::MemoryFile hello{0x1C650, 200, "HELLO"};
+const image::MemoryFile at_window{0x1C600, 300, "DATA"};
+const image::MemoryFile lower{0x1D123, 512, "log"};
+const image::MemoryFile big{0x1C911, 65000, "BIG"};
+const image::MemoryFile full_name{0x1C700, 120, "ABCDEFGH"};
+
+std::vector<Scenario> make_all() {
+  const std::string forty = "ABCDEFGHIJKLSTXYABCDEFGHIJKLSTXYABCDEFGH";
+  return {
+      {"saves a string",
+       {hello},
+       "HELL9" + enter + "200" + enter + "HI" + enter + "x",
+       asked("HELLO", "200") + address(7264, 98) + saved("HI"),
+       0,
+       {{0x1C650 + 18, with_nul("HI")}}},
+      {"name at a window start",
+       {at_window},
+       "DATA" + enter + "300" + enter + "A.B" + enter + "x",
+       asked("DATA", "300") + address(7263, 34) + saved("A B"),
+       0,
+       {{0x1C600 + 18, with_nul("A B")}}},
+      {"lower-case name and text",
+       {lower},
+       shift + "L9G" + enter + "512" + enter + shift + "HI" + shift + "7" + enter + "x",
+       asked("log", "512") + address(0x1CE0, 0x323 + 18) + saved("hiM"),
+       0,
+       {{0x1D123 + 18, with_nul("hiM")}}},
+      {"large block warns",
+       {big},
+       "BIG" + enter + "65000" + "9K" + enter + "x",
+       asked("BIG", "65000") + "Address modif may fail.\r\n" + address(0x1C90, 0x11 + 18) +
+           saved("OK"),
+       0,
+       {{0x1C911 + 18, with_nul("OK")}}},
+      {"size 99999 finds a block of 34463",
+       {{0x1E000, 34463, "ZDD"}},
+       "0DD" + enter + "99999" + "0" + enter + "x",
+       asked("ZDD", "99999") + address(0x1DE0, 0x200 + 18) + saved("Z"),
+       0,
+       {{0x1E000 + 18, with_nul("Z")}}},
+      {"size with a fraction",
+       {{0x1C650, 120, "HELLO"}},
+       "HELL9" + enter + "120.5" + enter + "x",
+       asked("HELLO", "120.5") + address(7264, 98) + saved(""),
+       0,
+       {{0x1C650 + 18, with_nul("")}}},
+      {"eight characters end the name",
+       {full_name},
+       "ABCDEFGH120" + enter + forty + "x",
+       asked("ABCDEFGH", "120") + address(0x1C60, 0x100 + 18) + saved(forty),
+       0,
+       {{0x1C700 + 18, with_nul(forty)}}},
+      {"size too small",
+       {hello},
+       "HELL9" + enter + "99" + enter + "x",
+       asked("HELLO", "99") + "Bad file size!\r\n",
+       1,
+       {}},
+      {"no size",
+       {hello},
+       "HELL9" + enter + enter + "x",
+       asked("HELLO", "") + "Bad file size!\r\n",
+       1,
+       {}},
+      {"size 65536 is 0",
+       {hello},
+       "HELL9" + enter + "65536" + "x",
+       asked("HELLO", "65536") + "Bad file size!\r\n",
+       1,
+       {}},
+      {"name not found",
+       {hello},
+       "HEL4" + enter + "200" + enter + "x",
+       asked("HELP", "200") + "File not found.\r\n",
+       1,
+       {}},
+      {"empty name",
+       {hello},
+       enter + "200" + enter + "x",
+       asked("", "200") + "File not found.\r\n",
+       1,
+       {}},
+      {"size does not match",
+       {hello},
+       "HELL9" + enter + "201" + enter + "x",
+       asked("HELLO", "201") + "File size doesn't match.\r\n",
+       1,
+       {}},
+      {"refusal waits for an extended key",
+       {hello},
+       "HELL9" + enter + "99" + enter + enter,
+       asked("HELLO", "99") + "Bad file size!\r\n",
+       1,
+       {}},
+      {"input ends in the name", {hello}, "HEL", banner + name_prompt + "HEL", 2, {}},
+      {"input ends in the string",
+       {hello},
+       "HELL9" + enter + "200" + enter + "HI",
+       asked("HELLO", "200") + address(7264, 98) + string_prompt + "HI",
+       2,
+       {}},
+      {"input ends at the key wait after a refusal",
+       {hello},
+       "HELL9" + enter + "99" + enter,
+       asked("HELLO", "99") + "Bad file size!\r\n",
+       1,
+       {}},
+      {"input ends at the last key wait",
+       {hello},
+       "HELL9" + enter + "200" + enter + enter,
+       asked("HELLO", "200") + address(7264, 98) + saved(""),
+       0,
+       {{0x1C650 + 18, with_nul("")}}},
+  };
+}
+
+}  // namespace
+
+image::Bytes image_before(const Scenario& scenario) {
+  image::Bytes bytes(image_size, 0);
+  for (const auto& file : scenario.files) image::lay_memory_file(bytes, file);
+  return bytes;
+}
+
+image::Bytes image_after(const Scenario& scenario) {
+  image::Bytes bytes = image_before(scenario);
+  for (const auto& write : scenario.writes) {
+    std::copy(write.bytes.begin(), write.bytes.end(), bytes.begin() + write.at);
+  }
+  return bytes;
+}
+
+const std::vector<Scenario>& all() {
+  static const std::vector<Scenario> scenarios = make_all();
+  return scenarios;
+}
+
+std::string identifier(const char* text) {
+  std::string name;
+  for (; *text != 0; ++text) name += std::isalnum(static_cast<unsigned char>(*text)) ? *text : '_';
+  return name;
+}
+
+}  // namespace scenarios

@@ -1,0 +1,47 @@
+// Whole runs of the program: keys in, standard output, exit status and the
+// memory written, the same on every platform.
+#pragma once
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "layout.h"
+
+namespace scenarios {
+
+// Memory images of the scenarios hold this many bytes: everything a block
+// found in the scan can reach.
+constexpr uint32_t image_size = 0x40000;
+
+struct Write {
+  uint32_t at;  // linear address
+  std::string bytes;
+};
+
+struct Scenario {
+  const char* name;
+  std::vector<image::MemoryFile> files;
+  std::string keys;
+  std::string output;
+  int status;
+  std::vector<Write> writes;  // every byte of memory the run changes
+};
+
+// How a test report names a scenario.
+inline void PrintTo(const Scenario& s, std::ostream* os) {
+  *os << s.name;
+}
+
+// The scenario's memory before the run.
+image::Bytes image_before(const Scenario& scenario);
+
+// What memory must hold after the run.
+image::Bytes image_after(const Scenario& scenario);
+
+const std::vector<Scenario>& all();
+
+// A name fit for a file or a test: letters, digits and underscores.
+std::string identifier(const char* text);
+
+}  // namespace scenarios

@@ -1,0 +1,197 @@
+// The program on a real pseudo-terminal: keys as a terminal sends them, the
+// echo and the clearing, and the terminal's settings on every way out.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "layout.h"
+#include "process.h"
+
+namespace {
+
+const std::string xterm_clear = "\x1b[H\x1b[2J";
+
+class Pty {
+ public:
+  explicit Pty(const std::string& image) {
+    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
+      throw std::runtime_error("openpty");
+    tcgetattr(slave_, &before_);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      ioctl(slave_, TIOCSCTTY, 0);
+      dup2(slave_, 0);
+      dup2(slave_, 1);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+      close(master_);
+      std::string memory = "DIDI_MEMORY=" + image;
+      char* env[] = {memory.data(), const_cast<char*>("TERM=xterm"),
+                     const_cast<char*>("TERMINFO=/nonexistent"), nullptr};
+      execle(DIDI_BINARY, DIDI_BINARY, nullptr, env);
+      _exit(127);
+    }
+  }
+  ~Pty() {
+    if (pid_ > 0) kill(pid_, SIGKILL), waitpid(pid_, nullptr, 0);
+    if (master_ >= 0) close(master_);
+    close(slave_);
+  }
+
+  void send(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Reads until the output so far ends with tail, or a few seconds pass.
+  std::string read_until(const std::string& tail) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!ends_with(output_, tail) && std::chrono::steady_clock::now() < deadline) {
+      pollfd fd{master_, POLLIN, 0};
+      if (poll(&fd, 1, 100) <= 0) continue;
+      char buffer[1024];
+      ssize_t got = read(master_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      output_.append(buffer, static_cast<size_t>(got));
+    }
+    return output_;
+  }
+
+  int wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  void signal(int signal_number) { kill(pid_, signal_number); }
+
+  void hang_up() {
+    close(master_);
+    master_ = -1;
+  }
+
+  // Whether the terminal's settings are as they were before the run.
+  bool settings_restored() const {
+    termios now;
+    if (tcgetattr(slave_, &now) != 0) return false;
+    return now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag &&
+           now.c_lflag == before_.c_lflag && now.c_cflag == before_.c_cflag &&
+           std::equal(std::begin(now.c_cc), std::end(now.c_cc), std::begin(before_.c_cc));
+  }
+
+  bool raw() const {
+    termios now;
+    tcgetattr(slave_, &now);
+    return (now.c_lflag & (ECHO | ICANON | ISIG)) == 0;
+  }
+
+ private:
+  static bool ends_with(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+  }
+  int master_ = -1, slave_ = -1;
+  pid_t pid_ = -1;
+  termios before_{};
+  std::string output_;
+};
+
+const std::string banner =
+    "DIDI Example.\r\nThis programs saves\r\ndata to specifed\r\nBASIC program.\r\nTamblevin";
+const std::string name_prompt = "Enter file name:\r\n";
+const std::string size_prompt = "Enter file size,\r\nmin 100 bytes.\r\n";
+
+class Terminal : public testing::Test {
+ protected:
+  void SetUp() override {
+    image::Bytes bytes(0x40000, 0);
+    image::lay_memory_file(bytes, {0x1C650, 200, "HELLO"});
+    before_ = std::string(bytes.begin(), bytes.end());
+    process::write_file(image_, before_);
+  }
+  process::TempDir dir_;
+  std::string image_ = dir_.path("memory.img");
+  std::string before_;
+};
+
+TEST_F(Terminal, KeysEchoAndClearing) {
+  Pty pty(image_);
+  pty.read_until(name_prompt);
+  EXPECT_TRUE(pty.raw());
+  // Ctrl-C is just a code; lower case is typed as upper case; Return finishes.
+  pty.send("\x03he\x1b[All9\r");
+  pty.read_until("HELLO\r\n" + size_prompt);
+  // Left erases, F6 finishes.
+  pty.send("2000\x1b[D\x1bOD0\x1b[17~");
+  std::string address =
+      "File Address:\r\nSegm:7264\r\nOfs :98\r\nEnter example string to save:\r\n";
+  pty.read_until(address);
+  // Tab toggles case, Shift+Tab the mode, Delete and Backspace erase.
+  pty.send(
+      "a\tb\x1b[Z1\x1b[3~2\x7f"
+      "3\r");
+  std::string done = "Ab1\b \b2\b \b3\r\nDone.\r\n";
+  std::string all = pty.read_until(done);
+  EXPECT_EQ(all, xterm_clear + banner + xterm_clear + name_prompt + "HELLO\r\n" + size_prompt +
+                     "2000\b \b\b \b0\r\n" + xterm_clear + address + done);
+  pty.send("x");
+  EXPECT_EQ(pty.wait(), 0);
+  EXPECT_TRUE(pty.settings_restored());
+  std::string after = process::read_file(image_);
+  EXPECT_EQ(after.substr(0x1C650 + 18, 4), std::string("Ab3\0", 4));
+}
+
+TEST_F(Terminal, EscAloneIsIgnoredByTheEditor) {
+  Pty pty(image_);
+  pty.read_until(name_prompt);
+  pty.send("\x1b");
+  usleep(200 * 1000);
+  pty.send("A\r");
+  EXPECT_NE(pty.read_until("A\r\n" + size_prompt).find("A\r\n" + size_prompt), std::string::npos);
+}
+
+TEST_F(Terminal, RefusalRestoresSettings) {
+  Pty pty(image_);
+  pty.read_until(name_prompt);
+  pty.send("HEL4\r200\r");
+  pty.read_until("File not found.\r\n");
+  pty.send("\x1b[17~");  // an extended key ends the key wait too
+  EXPECT_EQ(pty.wait(), 1);
+  EXPECT_TRUE(pty.settings_restored());
+  EXPECT_EQ(process::read_file(image_), before_);
+}
+
+TEST_F(Terminal, HangUpEndsWithStatus2) {
+  Pty pty(image_);
+  pty.read_until(name_prompt);
+  pty.send("HELL9\r200\r");
+  pty.read_until("Enter example string to save:\r\n");
+  pty.hang_up();
+  int status = pty.wait();
+  EXPECT_TRUE(status == 2 || status == 128 + SIGHUP) << status;
+  EXPECT_EQ(process::read_file(image_), before_);
+}
+
+TEST_F(Terminal, SigtermRestoresSettings) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
+    Pty pty(image_);
+    pty.read_until(name_prompt);
+    ASSERT_TRUE(pty.raw());
+    pty.send("HE");
+    pty.read_until("HE");
+    pty.signal(signal_number);
+    EXPECT_EQ(pty.wait(), 128 + signal_number);
+    EXPECT_TRUE(pty.settings_restored()) << strsignal(signal_number);
+  }
+  EXPECT_EQ(process::read_file(image_), before_);
+}
+
+}  // namespace
