@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fake::Run run = fake::run(in.rest(), [] { didi::exit(didi::main()); });
   if (run.status < 0 || run.status > 2) abort();
 
-  const std::vector<uint8_t>& after = fake::memory();
+  const std::vector<uint8_t> after = fake::memory();
   bool saved = run.status == 0 && run.output.size() >= 7 &&
                run.output.compare(run.output.size() - 7, 7, "Done.\r\n") == 0;
   if (run.status == 0 && !saved) abort();

@@ -25,6 +25,16 @@ uint16_t window_end(uint16_t seg) {
                                               : static_cast<uint16_t>(paragraphs_left * 16);
 }
 
+// The first offset from at on, below end, that holds first; end if none.
+// Offsets stay below 0x400, so a fast wide counter cannot wrap.
+uint_fast16_t next_candidate(uint16_t seg, uint_fast16_t at, uint_fast16_t end, uint8_t first) {
+#pragma GCC unroll 8
+  for (; at < end; ++at) {
+    if (peek_byte(seg, static_cast<uint16_t>(at)) == first) break;
+  }
+  return at;
+}
+
 bool matches_at(const char* str, uint8_t length, uint16_t seg, uint16_t ofs) {
   for (uint16_t index = 1; index < length; ++index) {
     if (peek_byte(seg, static_cast<uint16_t>(ofs + index)) != static_cast<uint8_t>(str[index])) {
@@ -59,10 +69,12 @@ int16_t search_string(const char* str, uint16_t seg, uint16_t ofs, uint16_t* r_s
   if (length != 0) {
     uint8_t first = static_cast<uint8_t>(str[0]);
     for (; seg < scan_end_seg; seg = static_cast<uint16_t>(seg + window_paragraphs), ofs = 0) {
-      for (uint16_t end = window_end(seg); ofs < end; ++ofs) {
-        if (peek_byte(seg, ofs) == first && matches_at(str, length, seg, ofs)) {
+      uint_fast16_t end = window_end(seg);
+      for (uint_fast16_t at = ofs; at < end; ++at) {
+        at = next_candidate(seg, at, end, first);
+        if (at < end && matches_at(str, length, seg, static_cast<uint16_t>(at))) {
           *r_seg = seg;
-          *r_ofs = ofs;
+          *r_ofs = static_cast<uint16_t>(at);
           return 0;
         }
       }

@@ -124,4 +124,50 @@ TEST(Image, EmptyImageHoldsNothing) {
   EXPECT_EQ(process::read_file(image), "");
 }
 
+// An image that ends inside a page: its last bytes are read, and past its end
+// memory reads as 0xFF, so a block whose size is 0xFFFF may end past it.
+struct ShortImageCase {
+  const char* what;
+  uint32_t name_at;  // of a memory file named HELLO
+  uint32_t size;
+  uint32_t image_size;
+  std::string keys;
+  std::string warning;
+};
+
+void PrintTo(const ShortImageCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class ShortImage : public testing::TestWithParam<ShortImageCase> {};
+
+TEST_P(ShortImage, ReadsToItsEndAndFFBeyond) {
+  const ShortImageCase& c = GetParam();
+  const image::MemoryFile file{c.name_at, c.size, "HELLO"};
+  image::Bytes bytes(0x40000, 0);
+  image::lay_memory_file(bytes, file);
+  bytes.resize(c.image_size);
+  process::TempDir dir;
+  std::string path = dir.path("memory.img");
+  process::write_file(path, as_text(bytes));
+  process::Result run = process::run({DIDI_BINARY}, c.keys, {"DIDI_MEMORY=" + path});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find(c.warning + "File Address:"), std::string::npos) << run.out;
+  std::string after = process::read_file(path);
+  EXPECT_EQ(after.size(), bytes.size());
+  EXPECT_EQ(after.substr(file.data_start(), 3), std::string("HI\0", 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShortImage,
+    testing::Values(ShortImageCase{"ends_after_the_trailer", 0x1C650, 200, 0x1C650 + 200 - 3,
+                                   "HELL9" + std::string("\0\x1c", 2) + "200" +
+                                       std::string("\0\x1c", 2) + "HI" + std::string("\0\x1cx", 3),
+                                   ""},
+                    ShortImageCase{"trailer_size_past_the_end", 0x1C653, 65535, 0x1C653 + 65535 - 5,
+                                   "HELL9" + std::string("\0\x1c", 2) + "65535" + "HI" +
+                                       std::string("\0\x1cx", 3),
+                                   "Address modif may fail.\r\n"}),
+    [](const testing::TestParamInfo<ShortImageCase>& p) { return std::string(p.param.what); });
+
 }  // namespace

@@ -2,6 +2,6 @@
 
 namespace didi {
 
-MemoryView memory_view{nullptr, 0};
+const uint8_t* real_memory = nullptr;
 
 }  // namespace didi

@@ -1,5 +1,7 @@
-// Real-mode memory as a view over bytes: linear address k is bytes[k]; past
-// the end every byte reads as 0xFF, as unpopulated memory does.
+// Real-mode memory as bytes in this process: linear address k is
+// real_memory[k]. The bytes always cover every address a segment:offset pair
+// can name, so a read needs no check; where the backing store ends, they are
+// 0xFF, as unpopulated memory reads.
 #pragma once
 #include <stdint.h>
 
@@ -7,16 +9,13 @@
 
 namespace didi {
 
-struct MemoryView {
-  const uint8_t* bytes;
-  uint32_t size;
-};
+// One past the highest linear address a pair can name (0xFFFF:0xFFFF).
+constexpr uint32_t real_mode_bytes = 0xFFFFu * 16u + 0x10000u;
 
-extern MemoryView memory_view;
+extern const uint8_t* real_memory;
 
 inline uint8_t peek_byte(uint16_t seg, uint16_t ofs) {
-  uint32_t linear = uint32_t{seg} * 16u + ofs;
-  return linear < memory_view.size ? memory_view.bytes[linear] : 0xFF;
+  return real_memory[uint32_t{seg} * 16u + ofs];
 }
 
 // Copies text and its NUL to successive offsets of dest's segment.

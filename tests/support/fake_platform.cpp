@@ -1,6 +1,8 @@
 #include "fake_platform.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 
 #include "console.h"
@@ -8,7 +10,8 @@
 namespace fake {
 namespace {
 
-std::vector<uint8_t> bytes;
+std::vector<uint8_t> bytes;  // all of real-mode memory
+size_t size;                 // how much of it the test gave
 std::string keys;
 size_t next_key;
 std::string output;
@@ -16,13 +19,15 @@ std::jmp_buf on_exit;
 
 }  // namespace
 
-void set_memory(std::vector<uint8_t> new_bytes) {
-  bytes = std::move(new_bytes);
-  didi::memory_view = didi::MemoryView{bytes.data(), static_cast<uint32_t>(bytes.size())};
+void set_memory(const std::vector<uint8_t>& new_bytes) {
+  size = std::min<size_t>(new_bytes.size(), didi::real_mode_bytes);
+  bytes.assign(didi::real_mode_bytes, 0xFF);
+  std::copy_n(new_bytes.begin(), size, bytes.begin());
+  didi::real_memory = bytes.data();
 }
 
-const std::vector<uint8_t>& memory() {
-  return bytes;
+std::vector<uint8_t> memory() {
+  return std::vector<uint8_t>(bytes.begin(), bytes.begin() + size);
 }
 
 Run run(const std::string& new_keys, const std::function<void()>& body) {
@@ -67,7 +72,8 @@ FarAddress _fstrcpy(FarAddress dest, const char* text) {
   size_t count = std::strlen(text) + 1;
   for (size_t i = 0; i < count; ++i) {
     uint32_t linear = uint32_t{dest.seg} * 16 + static_cast<uint16_t>(dest.ofs + i);
-    fake::bytes.at(linear) = static_cast<uint8_t>(text[i]);
+    if (linear >= fake::size) std::abort();  // past the memory the test gave
+    fake::bytes[linear] = static_cast<uint8_t>(text[i]);
   }
   return dest;
 }

@@ -27,8 +27,9 @@ struct Run {
 };
 
 // Memory the core sees; linear address k is memory[k].
-void set_memory(std::vector<uint8_t> bytes);
-const std::vector<uint8_t>& memory();
+// Past the bytes given, memory reads as 0xFF; a write there aborts.
+void set_memory(const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> memory();
 
 // Runs body with the given key codes; exit ends the body early. After the
 // last key getch reports the end of input.

@@ -15,8 +15,11 @@ void didi::puts(const char*) {
 
 namespace {
 
+image::Bytes memory;
+
 void view(const image::Bytes& bytes) {
-  didi::memory_view = didi::MemoryView{bytes.data(), static_cast<uint32_t>(bytes.size())};
+  memory = image::as_real_memory(bytes);
+  didi::real_memory = memory.data();
 }
 
 }  // namespace

@@ -137,6 +137,12 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
+Bytes as_real_memory(const Bytes& bytes) {
+  Bytes memory(real_mode_bytes, 0xFF);
+  std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), memory.size()), memory.begin());
+  return memory;
+}
+
 Bytes read_image(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw std::runtime_error(path + ": cannot open the image");

@@ -18,6 +18,13 @@ constexpr size_t max_name = 8;
 
 using Bytes = std::vector<uint8_t>;
 
+// One past the highest linear address a segment:offset pair can name.
+constexpr uint32_t real_mode_bytes = 0xFFFFu * 16u + 0x10000u;
+
+// The image as the whole of real-mode memory: cut to real_mode_bytes, or
+// filled up to it with 0xFF, as unpopulated memory reads.
+Bytes as_real_memory(const Bytes& bytes);
+
 struct MemoryFile {
   uint32_t name_at;  // linear address of the name's first byte
   uint32_t size;
