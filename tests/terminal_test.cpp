@@ -169,6 +169,8 @@ TEST_F(Terminal, RefusalRestoresSettings) {
   EXPECT_EQ(process::read_file(image_), before_);
 }
 
+// A hung-up terminal has no settings left to look at: the run must end with
+// status 2 (or by SIGHUP, after restoring) and leave memory alone.
 TEST_F(Terminal, HangUpEndsWithStatus2) {
   Pty pty(image_);
   pty.read_until(name_prompt);

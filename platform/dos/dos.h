@@ -8,21 +8,20 @@ constexpr uint16_t stdin_handle = 0;
 constexpr uint16_t stdout_handle = 1;
 constexpr uint16_t stderr_handle = 2;
 
-// Writes count bytes from ds:bytes to a handle; returns the count written,
-// or 0 on failure.
-inline uint16_t write(uint16_t handle, const void* bytes, uint16_t count) {
+// Reads (AH=3Fh) or writes (AH=40h) count bytes at ds:bytes on a handle;
+// returns the count moved, 0 at the end of a file or on failure.
+inline uint16_t transfer(uint16_t function, uint16_t handle, const void* bytes, uint16_t count) {
   uint16_t done;
   bool failed;
   __asm__ volatile("int $0x21"
                    : "=a"(done), "=@ccc"(failed)
-                   : "a"(uint16_t{0x4000}), "b"(handle), "c"(count), "d"(bytes)
+                   : "a"(function), "b"(handle), "c"(count), "d"(bytes)
                    : "memory");
   return failed ? 0 : done;
 }
 
-// Reads up to count bytes from a handle into seg:0; returns the count read,
-// 0 at the end of a file or on failure.
-inline uint16_t read_far(uint16_t handle, uint16_t seg, uint16_t count) {
+// The same at seg:0, for memory outside the program's segment.
+inline uint16_t transfer_far(uint16_t function, uint16_t handle, uint16_t seg, uint16_t count) {
   uint16_t done;
   bool failed;
   __asm__ volatile(
@@ -31,35 +30,20 @@ inline uint16_t read_far(uint16_t handle, uint16_t seg, uint16_t count) {
       "int $0x21\n\t"
       "pop %%ds"
       : "=a"(done), "=@ccc"(failed)
-      : "a"(uint16_t{0x3F00}), "b"(handle), "c"(count), "d"(0u), [seg] "S"(seg)
+      : "a"(function), "b"(handle), "c"(count), "d"(0u), [seg] "S"(seg)
       : "memory");
   return failed ? 0 : done;
 }
 
-// Writes count bytes from seg:0 to a handle; returns the count written.
-inline uint16_t write_far(uint16_t handle, uint16_t seg, uint16_t count) {
-  uint16_t done;
-  bool failed;
-  __asm__ volatile(
-      "push %%ds\n\t"
-      "mov %w[seg], %%ds\n\t"
-      "int $0x21\n\t"
-      "pop %%ds"
-      : "=a"(done), "=@ccc"(failed)
-      : "a"(uint16_t{0x4000}), "b"(handle), "c"(count), "d"(0u), [seg] "S"(seg)
-      : "memory");
-  return failed ? 0 : done;
-}
+constexpr uint16_t read_function = 0x3F00;
+constexpr uint16_t write_function = 0x4000;
 
-// Reads up to count bytes into ds:bytes.
 inline uint16_t read(uint16_t handle, void* bytes, uint16_t count) {
-  uint16_t done;
-  bool failed;
-  __asm__ volatile("int $0x21"
-                   : "=a"(done), "=@ccc"(failed)
-                   : "a"(uint16_t{0x3F00}), "b"(handle), "c"(count), "d"(bytes)
-                   : "memory");
-  return failed ? 0 : done;
+  return transfer(read_function, handle, bytes, count);
+}
+
+inline uint16_t write(uint16_t handle, const void* bytes, uint16_t count) {
+  return transfer(write_function, handle, bytes, count);
 }
 
 // Whether a handle is a character device (the console) rather than a file.

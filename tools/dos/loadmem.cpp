@@ -7,7 +7,8 @@ extern "C" void dos_main() {
   if (handle == 0xFFFF) region::fail("LOADMEM: cannot open the file\r\n");
   for (uint16_t i = 0; i < region::pieces; ++i) {
     uint16_t seg = static_cast<uint16_t>(region::first_seg + i * region::piece_paragraphs);
-    if (dos::read_far(handle, seg, region::piece_bytes) != region::piece_bytes) {
+    if (dos::transfer_far(dos::read_function, handle, seg, region::piece_bytes) !=
+        region::piece_bytes) {
       region::fail("LOADMEM: the file is too short\r\n");
     }
   }
