@@ -9,7 +9,8 @@ seconds=${1:-60}
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" \
-  -DDIDI_FUZZ=ON -DDIDI_TESTS=OFF -DDIDI_DOS=OFF -DDIDI_STATIC=OFF >/dev/null
+  -DDIDI_FUZZ=ON -DDIDI_TESTS=OFF -DDIDI_DOS=OFF -DDIDI_STATIC=OFF \
+  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
 cmake --build build-fuzz --parallel
 mkdir -p build-fuzz/findings
 for target in key_decoder dialogue locator; do
