@@ -27,21 +27,12 @@ uint64_t image_size = 0;
   host_failure(line, "");
 }
 
-bool read_at(uint8_t* bytes, uint32_t count, uint32_t linear) {
+// Moves count bytes between memory and the image at linear with pread or
+// pwrite, going on after a partial transfer.
+template <typename Transfer, typename Byte>
+bool transfer_all(Transfer transfer, Byte* bytes, uint32_t count, uint32_t linear) {
   while (count > 0) {
-    ssize_t done = pread(image_fd, bytes, count, linear);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    bytes += done;
-    linear += static_cast<uint32_t>(done);
-    count -= static_cast<uint32_t>(done);
-  }
-  return true;
-}
-
-bool write_at(uint32_t linear, const char* bytes, uint32_t count) {
-  while (count > 0) {
-    ssize_t done = pwrite(image_fd, bytes, count, linear);
+    ssize_t done = transfer(image_fd, bytes, count, linear);
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) return false;
     bytes += done;
@@ -95,7 +86,7 @@ uint8_t* map_short_image(uint32_t size) {
     map_at(bytes + at, page, PROT_READ | PROT_WRITE, MAP_PRIVATE, ones);
   }
   close(ones);
-  if (!read_at(bytes + whole_pages, size - whole_pages, whole_pages)) {
+  if (!transfer_all(pread, bytes + whole_pages, size - whole_pages, whole_pages)) {
     image_failure("cannot read the memory image", strerror(errno));
   }
   return bytes;
@@ -129,8 +120,8 @@ FarAddress _fstrcpy(FarAddress dest, const char* text) {
   if (start + first > image_size || (count > first && wrapped + count - first > image_size)) {
     image_failure("cannot save the example string", "it would reach past the end of the image");
   }
-  if (!write_at(start, text, first) || !write_at(wrapped, text + first, count - first) ||
-      fdatasync(image_fd) != 0) {
+  if (!transfer_all(pwrite, text, first, start) ||
+      !transfer_all(pwrite, text + first, count - first, wrapped) || fdatasync(image_fd) != 0) {
     image_failure("cannot save the example string", strerror(errno));
   }
   return dest;
