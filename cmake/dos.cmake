@@ -54,4 +54,7 @@ didi_dos_program(LOADMEM.COM loadmem_dos 4096)
 didi_dos_objects(dumpmem_dos tools/dos/dumpmem.cpp ${DOS_RUNTIME})
 didi_dos_program(DUMPMEM.COM dumpmem_dos 4096)
 
+didi_dos_objects(keys_dos tools/dos/keys.cpp ${DOS_RUNTIME})
+didi_dos_program(KEYS.COM keys_dos 4096)
+
 set(DIDI_DOS_BUILT ON)

@@ -29,23 +29,53 @@ std::string dosbox_path() {
   return "";
 }
 
-std::string batch_for(size_t count) {
+// Batch lines that run one scenario: load its memory, run the command with
+// its output in O<tag>.TXT, record the exit status in S<tag>.TXT and dump the
+// memory to A<tag>.BIN.
+std::string run_lines(const std::string& n, const std::string& tag, const std::string& command) {
+  std::string bat = "LOADMEM M" + n + ".BIN\r\n" + command + " >O" + tag + ".TXT\r\n";
+  // ERRORLEVEL n holds for every status of n or more: test from the top.
+  for (int status = 3; status >= 1; --status) {
+    bat += "IF ERRORLEVEL " + std::to_string(status) + " GOTO E" + tag + "S" +
+           std::to_string(status) + "\r\n";
+  }
+  bat += "ECHO 0>S" + tag + ".TXT\r\nGOTO D" + tag + "\r\n";
+  for (int status = 3; status >= 1; --status) {
+    bat += ":E" + tag + "S" + std::to_string(status) + "\r\nECHO " + std::to_string(status) + ">S" +
+           tag + ".TXT\r\nGOTO D" + tag + "\r\n";
+  }
+  return bat + ":D" + tag + "\r\nDUMPMEM A" + tag + ".BIN\r\n";
+}
+
+// Keystrokes in a key script: an extended key is one keystroke of two codes.
+size_t keystrokes(const std::string& keys) {
+  size_t count = 0;
+  for (size_t i = 0; i < keys.size(); ++i, ++count) i += keys[i] == '\0';
+  return count;
+}
+
+// Scenarios that can also be typed at the console: their keys fit in the
+// BIOS keyboard buffer, and they do not depend on key input running out.
+bool typable(const Scenario& s) {
+  return !s.keys_run_out && keystrokes(s.keys) <= 15;
+}
+
+std::vector<size_t> typable_scenarios() {
+  std::vector<size_t> list;
+  for (size_t i = 0; i < scenarios::all().size(); ++i) {
+    if (typable(scenarios::all()[i])) list.push_back(i);
+  }
+  return list;
+}
+
+// Each scenario with its keys redirected from a file (tag n), and the
+// typable ones once more with their keys typed into the console (tag Cn).
+std::string batch_for(const std::vector<Scenario>& all) {
   std::string bat = "@ECHO OFF\r\n";
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = 0; i < all.size(); ++i) {
     std::string n = std::to_string(i);
-    bat += "LOADMEM M" + n + ".BIN\r\n";
-    bat += "DIDI <K" + n + ".KEY >O" + n + ".TXT\r\n";
-    // ERRORLEVEL n holds for every status of n or more: test from the top.
-    for (int status = 3; status >= 1; --status) {
-      bat += "IF ERRORLEVEL " + std::to_string(status) + " GOTO E" + n + "S" +
-             std::to_string(status) + "\r\n";
-    }
-    bat += "ECHO 0>S" + n + ".TXT\r\nGOTO D" + n + "\r\n";
-    for (int status = 3; status >= 1; --status) {
-      bat += ":E" + n + "S" + std::to_string(status) + "\r\nECHO " + std::to_string(status) + ">S" +
-             n + ".TXT\r\nGOTO D" + n + "\r\n";
-    }
-    bat += ":D" + n + "\r\nDUMPMEM A" + n + ".BIN\r\n";
+    bat += run_lines(n, n, "DIDI <K" + n + ".KEY");
+    if (typable(all[i])) bat += run_lines(n, "C" + n, "KEYS K" + n + ".KEY\r\nDIDI");
   }
   return bat;
 }
@@ -57,7 +87,7 @@ class DosRun {
     dosbox_ = dosbox_path();
     if (dosbox_.empty()) return;
     const auto& all = scenarios::all();
-    for (const char* program : {"DIDI.COM", "LOADMEM.COM", "DUMPMEM.COM"}) {
+    for (const char* program : {"DIDI.COM", "LOADMEM.COM", "DUMPMEM.COM", "KEYS.COM"}) {
       std::filesystem::copy_file(std::string(DIDI_DOS_DIR) + "/" + program, dir_.path(program));
     }
     for (size_t i = 0; i < all.size(); ++i) {
@@ -65,7 +95,7 @@ class DosRun {
       process::write_file(dir_.path("M" + n + ".BIN"), region_of(scenarios::image_before(all[i])));
       process::write_file(dir_.path("K" + n + ".KEY"), all[i].keys);
     }
-    process::write_file(dir_.path("RUN.BAT"), batch_for(all.size()));
+    process::write_file(dir_.path("RUN.BAT"), batch_for(all));
     process::write_file(dir_.path("dosbox.conf"),
                         "[sdl]\nfullscreen=false\n[dosbox]\nmemsize=16\n[cpu]\ncore=dynamic\n"
                         "cycles=max\n[mixer]\nnosound=true\n[autoexec]\nmount c \"" +
@@ -101,20 +131,23 @@ class UnderDosbox : public testing::TestWithParam<size_t> {
   }
 };
 
-TEST_P(UnderDosbox, SameAsLinux) {
-  const Scenario& s = scenarios::all()[GetParam()];
-  std::string n = std::to_string(GetParam());
-
+// What the Linux build gives for a scenario: output, status, memory after.
+process::Result on_linux(const Scenario& s, std::string* memory_after) {
   process::TempDir dir;
   std::string image = dir.path("memory.img");
   image::Bytes before = scenarios::image_before(s);
   process::write_file(image, std::string(before.begin(), before.end()));
-  process::Result linux_run = process::run({DIDI_BINARY}, s.keys, {"DIDI_MEMORY=" + image});
-  std::string linux_after = process::read_file(image).substr(region_start, region_size);
+  process::Result run = process::run({DIDI_BINARY}, s.keys, {"DIDI_MEMORY=" + image});
+  *memory_after = process::read_file(image).substr(region_start, region_size);
+  return run;
+}
 
-  std::string output = dos_run().file("O" + n + ".TXT");
-  std::string status = dos_run().file("S" + n + ".TXT");
-  std::string memory = dos_run().file("A" + n + ".BIN");
+void expect_same_as_linux(const Scenario& s, const std::string& tag) {
+  std::string linux_after;
+  process::Result linux_run = on_linux(s, &linux_after);
+  std::string output = dos_run().file("O" + tag + ".TXT");
+  std::string status = dos_run().file("S" + tag + ".TXT");
+  std::string memory = dos_run().file("A" + tag + ".BIN");
   EXPECT_EQ(output, linux_run.out);
   EXPECT_EQ(output, s.output);
   ASSERT_FALSE(status.empty()) << "no exit status recorded";
@@ -123,6 +156,22 @@ TEST_P(UnderDosbox, SameAsLinux) {
   EXPECT_TRUE(memory == linux_after) << "memory differs from the Linux build's";
   EXPECT_TRUE(memory == region_of(scenarios::image_after(s))) << "memory differs from expected";
 }
+
+TEST_P(UnderDosbox, SameAsLinux) {
+  expect_same_as_linux(scenarios::all()[GetParam()], std::to_string(GetParam()));
+}
+
+// The keys come through DOS's console input instead of a redirected file.
+class TypedUnderDosbox : public UnderDosbox {};
+
+TEST_P(TypedUnderDosbox, SameAsLinux) {
+  expect_same_as_linux(scenarios::all()[GetParam()], "C" + std::to_string(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, TypedUnderDosbox, testing::ValuesIn(typable_scenarios()),
+                         [](const testing::TestParamInfo<size_t>& p) {
+                           return scenarios::identifier(scenarios::all()[p.param].name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, UnderDosbox, testing::Range(size_t{0}, scenarios::all().size()),
                          [](const testing::TestParamInfo<size_t>& p) {

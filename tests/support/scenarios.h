@@ -26,6 +26,7 @@ struct Scenario {
   std::string output;
   int status;
   std::vector<Write> writes;  // every byte of memory the run changes
+  bool keys_run_out = false;  // the program waits for more keys than there are
 };
 
 // How a test report names a scenario.
