@@ -4,6 +4,7 @@
 
 #include "fake_platform.h"
 #include "get_str.h"
+#include "scenarios.h"
 
 namespace {
 
@@ -83,10 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         EditorCase{"negative size reads no key", "", -3, 0, "", "\r\n"},
         EditorCase{"forty characters", std::string(40, 'A'), 40, 0, std::string(40, 'A'),
                    std::string(40, 'A') + "\r\n"}),
-    [](const testing::TestParamInfo<EditorCase>& info) {
-      std::string name;
-      for (const char* p = info.param.what; *p; ++p) name += std::isalnum(*p) ? *p : '_';
-      return name;
+    [](const testing::TestParamInfo<EditorCase>& p) {
+      return scenarios::identifier(p.param.what);
     });
 
 TEST(EditorInput, EndOfInputEndsTheProcess) {

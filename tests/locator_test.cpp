@@ -3,6 +3,7 @@
 #include "didi.h"
 #include "fake_platform.h"
 #include "layout.h"
+#include "scenarios.h"
 
 namespace {
 
@@ -159,10 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                     0x1C60,
                     0x10 + 18,
                     false}),
-    [](const testing::TestParamInfo<LocatorCase>& info) {
-      std::string name;
-      for (const char* p = info.param.what; *p; ++p) name += std::isalnum(*p) ? *p : '_';
-      return name;
+    [](const testing::TestParamInfo<LocatorCase>& p) {
+      return scenarios::identifier(p.param.what);
     });
 
 // Each of the six bytes around the name is checked.

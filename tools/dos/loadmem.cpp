@@ -6,13 +6,8 @@
 extern "C" void dos_main() {
   uint16_t handle = dos::open_read(helper::argument());
   if (handle == 0xFFFF) helper::fail("LOADMEM: cannot open the file\r\n");
-  for (uint16_t i = 0; i < region::pieces; ++i) {
-    uint16_t seg = static_cast<uint16_t>(region::first_seg + i * region::piece_paragraphs);
-    if (dos::transfer_far(dos::read_function, handle, seg, region::piece_bytes) !=
-        region::piece_bytes) {
-      helper::fail("LOADMEM: the file is too short\r\n");
-    }
-  }
+  if (!region::transfer(dos::read_function, handle))
+    helper::fail("LOADMEM: the file is too short\r\n");
   dos::close(handle);
   dos::terminate(0);
 }
