@@ -1,60 +1,74 @@
-# DIDI.COM and the DOS test helpers: the same core, compiled for real mode by
-# g++ -m16 (386 instructions in real mode) and linked into flat .COM files.
-include(CheckCXXSourceCompiles)
-
-set(DOS_FLAGS -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti
-    -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -fno-pic
-    -fno-pie -fcf-protection=none -fno-threadsafe-statics -mpreferred-stack-boundary=2
-    -ffunction-sections -fdata-sections ${DIDI_WARNINGS})
-set(DOS_DIR ${PROJECT_SOURCE_DIR}/platform/dos)
-
-set(CMAKE_REQUIRED_FLAGS "-m16 -ffreestanding -nostdlib -fcf-protection=none")
-check_cxx_source_compiles("extern \"C\" void _start() { __asm__(\"int $0x21\"); }"
-                          DIDI_HAVE_M16)
-unset(CMAKE_REQUIRED_FLAGS)
-if(NOT DIDI_HAVE_M16)
-  message(STATUS "The compiler cannot build for real mode: DIDI.COM is not built")
+# DIDI.COM and the DOS test helpers: the same core, compiled for the 8086 by
+# Open Watcom's 16-bit C++ compiler and linked into .COM files with a startup
+# of our own. Open Watcom is found through WATCOM, a cache or environment
+# variable naming its root (the folder with binl64/ and h/).
+set(WATCOM "$ENV{WATCOM}" CACHE PATH "Root of an Open Watcom v2 installation, for DIDI.COM")
+find_program(DIDI_WPP wpp PATHS ${WATCOM}/binl64 ${WATCOM}/binl NO_DEFAULT_PATH)
+find_program(DIDI_WASM wasm PATHS ${WATCOM}/binl64 ${WATCOM}/binl NO_DEFAULT_PATH)
+find_program(DIDI_WLINK wlink PATHS ${WATCOM}/binl64 ${WATCOM}/binl NO_DEFAULT_PATH)
+if(NOT WATCOM OR NOT DIDI_WPP OR NOT DIDI_WASM OR NOT DIDI_WLINK)
+  message(STATUS "Open Watcom not found (set WATCOM to its root): DIDI.COM is not built "
+                 "and its tests are skipped")
   return()
 endif()
 
-# Objects compiled for DOS; the build type's flags are left out.
-function(didi_dos_objects name)
-  add_library(${name} OBJECT ${ARGN})
-  target_include_directories(${name} PRIVATE ${DOS_DIR} ${PROJECT_SOURCE_DIR}/platform
-                             ${PROJECT_SOURCE_DIR}/driver ${PROJECT_SOURCE_DIR}/input
-                             ${PROJECT_SOURCE_DIR}/memfile)
-  target_compile_options(${name} PRIVATE ${DOS_FLAGS})
-  set_target_properties(${name} PROPERTIES INTERPROCEDURAL_OPTIMIZATION OFF)
+set(DOS_DIR ${PROJECT_SOURCE_DIR}/platform/dos)
+set(DOS_OUT ${PROJECT_BINARY_DIR}/dos)
+# 8086 instructions, small model, no default libraries or stack checks,
+# optimised for size; every warning is an error.
+set(DOS_CXX_FLAGS -zq -0 -ms -bt=dos -zl -s -os -w4 -we)
+set(DOS_INCLUDES -i=${DOS_DIR} -i=${PROJECT_SOURCE_DIR}/platform -i=${PROJECT_SOURCE_DIR}/driver
+    -i=${PROJECT_SOURCE_DIR}/input -i=${PROJECT_SOURCE_DIR}/memfile
+    -i=${PROJECT_SOURCE_DIR}/tools/dos -i=${WATCOM}/h)
+set(DOS_ENV ${CMAKE_COMMAND} -E env WATCOM=${WATCOM})
+
+# Compiles one source for DOS; the object's path is appended to out_var.
+function(didi_dos_object source out_var)
+  get_filename_component(name ${source} NAME_WE)
+  get_filename_component(ext ${source} EXT)
+  set(object ${DOS_OUT}/obj/${name}.obj)
+  if(ext STREQUAL ".asm")
+    add_custom_command(OUTPUT ${object}
+      COMMAND ${DOS_ENV} ${DIDI_WASM} -zq -0 -we -fo=${object} ${source}
+      DEPENDS ${source} VERBATIM)
+  else()
+    add_custom_command(OUTPUT ${object}
+      COMMAND ${DOS_ENV} ${DIDI_WPP} ${DOS_CXX_FLAGS} ${DOS_INCLUDES} -ad=${object}.d
+              -fo=${object} ${source}
+      DEPENDS ${source} DEPFILE ${object}.d VERBATIM)
+  endif()
+  set(${out_var} ${${out_var}} ${object} PARENT_SCOPE)
 endfunction()
 
-# Links objects into build/dos/NAME, failing when it outgrows limit bytes.
-function(didi_dos_program file objects limit)
-  set(output ${PROJECT_BINARY_DIR}/dos/${file})
-  add_custom_command(
-    OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/dos
-    COMMAND ${CMAKE_LINKER} -m elf_i386 -nostdlib --gc-sections --oformat binary
-            --defsym DIDI_COM_LIMIT=${limit} -T ${DOS_DIR}/com.ld -o ${output}
-            $<TARGET_OBJECTS:${objects}>
-    DEPENDS ${objects} $<TARGET_OBJECTS:${objects}> ${DOS_DIR}/com.ld
-    COMMAND_EXPAND_LISTS VERBATIM)
+# Links build/dos/FILE from sources, the startup first, with a map beside it;
+# the link fails when the program outgrows limit bytes.
+function(didi_dos_program file limit)
+  set(objects "")
+  didi_dos_object(${DOS_DIR}/start.asm objects)
+  foreach(source ${ARGN})
+    didi_dos_object(${PROJECT_SOURCE_DIR}/${source} objects)
+  endforeach()
+  string(REPLACE ";" "," object_list "${objects}")
+  get_filename_component(base ${file} NAME_WE)
+  set(output ${DOS_OUT}/${file})
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${DOS_ENV} ${DIDI_WLINK} option quiet format dos com name ${output}
+            option map=${DOS_OUT}/${base}.map file ${object_list}
+            library ${WATCOM}/lib286/dos/clibs.lib
+    COMMAND ${CMAKE_COMMAND} -DFILE=${output} -DLIMIT=${limit}
+            -P ${PROJECT_SOURCE_DIR}/cmake/size_limit.cmake
+    DEPENDS ${objects} VERBATIM)
   string(MAKE_C_IDENTIFIER ${file} target)
   add_custom_target(${target} ALL DEPENDS ${output})
 endfunction()
 
-set(DOS_RUNTIME ${DOS_DIR}/startup.cpp ${DOS_DIR}/libc.cpp)
+file(MAKE_DIRECTORY ${DOS_OUT}/obj)
 
-didi_dos_objects(didi_dos
+didi_dos_program(DIDI.COM 4096
   driver/zudovor.cpp input/get_str.cpp memfile/didi.cpp platform/text.cpp
-  ${DOS_DIR}/console.cpp ${DOS_DIR}/memory_window.cpp ${DOS_DIR}/main.cpp ${DOS_RUNTIME})
-didi_dos_program(DIDI.COM didi_dos 8192)
-
-didi_dos_objects(loadmem_dos tools/dos/loadmem.cpp ${DOS_RUNTIME})
-didi_dos_program(LOADMEM.COM loadmem_dos 4096)
-didi_dos_objects(dumpmem_dos tools/dos/dumpmem.cpp ${DOS_RUNTIME})
-didi_dos_program(DUMPMEM.COM dumpmem_dos 4096)
-
-didi_dos_objects(keys_dos tools/dos/keys.cpp ${DOS_RUNTIME})
-didi_dos_program(KEYS.COM keys_dos 4096)
+  platform/dos/console.cpp platform/dos/memory_window.cpp platform/dos/main.cpp)
+didi_dos_program(LOADMEM.COM 1024 tools/dos/loadmem.cpp)
+didi_dos_program(DUMPMEM.COM 1024 tools/dos/dumpmem.cpp)
+didi_dos_program(KEYS.COM 1024 tools/dos/keys.cpp)
 
 set(DIDI_DOS_BUILT ON)

@@ -9,9 +9,9 @@
 namespace didi {
 namespace {
 
-constexpr uint16_t min_file_size = 100;
+const uint16_t min_file_size = 100;
 
-[[noreturn]] void refuse(const char* message) {
+void refuse(const char* message) {
   puts(message);
   anykey();
   exit(1);
@@ -59,7 +59,7 @@ int16_t main() {
   printf("Ofs :%u\n", r_ofs);
   printf("Enter example string to save:\n");
   get_str(ExStr, 40, letters_upper);
-  FarAddress DataP{r_seg, r_ofs};
+  FarAddress DataP = {r_seg, r_ofs};
   _fstrcpy(DataP, ExStr);
   printf("Done.\n");
   anykey();

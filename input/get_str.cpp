@@ -6,17 +6,17 @@ namespace didi {
 namespace {
 
 // Scan codes of the extended keys the editor acts on.
-constexpr uint8_t key_enter = 0x1C;
-constexpr uint8_t key_f6 = 0x40;
-constexpr uint8_t key_shift = 0x2A;
-constexpr uint8_t key_alt = 0x38;
-constexpr uint8_t key_left = 0x4B;
-constexpr uint8_t key_delete = 0x53;
+const uint8_t key_enter = 0x1C;
+const uint8_t key_f6 = 0x40;
+const uint8_t key_shift = 0x2A;
+const uint8_t key_alt = 0x38;
+const uint8_t key_left = 0x4B;
+const uint8_t key_delete = 0x53;
 
-constexpr uint8_t lower_case = 0x20;
+const uint8_t lower_case = 0x20;
 
 // The letters that the digit keys 0..9 stand for in letter mode.
-constexpr char digit_letters[] = "ZUVWPQRMNO";
+const char digit_letters[] = "ZUVWPQRMNO";
 
 struct Editor {
   char* str;
@@ -86,7 +86,7 @@ void extended_key(Editor& ed, uint8_t scan) {
 }  // namespace
 
 void get_str(char* str, int16_t size, uint8_t mode) {
-  Editor ed{str, size, 0, 0, 1, mode};
+  Editor ed = {str, size, 0, 0, 1, mode};
   if (ed.mode == letters_lower) {
     ed.DnCase = lower_case;
     ed.mode = letters_upper;

@@ -5,9 +5,9 @@
 namespace didi {
 
 // Input modes: letter mode in upper or lower case, or digit mode.
-constexpr uint8_t letters_upper = 0;
-constexpr uint8_t letters_lower = 1;
-constexpr uint8_t digits_only = 2;
+const uint8_t letters_upper = 0;
+const uint8_t letters_lower = 1;
+const uint8_t digits_only = 2;
 
 // Reads up to size characters into str (which holds size + 1 bytes), echoing
 // each one as it is stored, and ends the text with a NUL.

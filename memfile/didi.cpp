@@ -7,32 +7,22 @@ namespace didi {
 namespace {
 
 // The scan covers linear 0x1C200..0x23BFF in 1 KiB windows of 0x40 paragraphs.
-constexpr uint16_t scan_first_seg = 0x1C20;
-constexpr uint16_t scan_end_seg = 0x23C0;
-constexpr uint16_t window_paragraphs = 0x40;
-constexpr uint16_t window_bytes = 0x400;
+const uint16_t scan_first_seg = 0x1C20;
+const uint16_t scan_end_seg = 0x23C0;
+const uint16_t window_paragraphs = 0x40;
+const uint16_t window_bytes = 0x400;
 
 // Header: size low, size high, 0x01 before the name. Trailer: 0x00, size low,
 // size high at 6, 5 and 4 bytes before name + size.
-constexpr uint8_t header_mark = 0x01;
-constexpr uint8_t trailer_mark = 0x00;
-constexpr uint16_t data_offset = 18;
+const uint8_t header_mark = 0x01;
+const uint8_t trailer_mark = 0x00;
+const uint16_t data_offset = 18;
 
 // The last window is cut short where the scanned stretch ends.
 uint16_t window_end(uint16_t seg) {
   uint16_t paragraphs_left = static_cast<uint16_t>(scan_end_seg - seg);
   return paragraphs_left >= window_paragraphs ? window_bytes
                                               : static_cast<uint16_t>(paragraphs_left * 16);
-}
-
-// The first offset from at on, below end, that holds first; end if none.
-// Offsets stay below 0x400, so a fast wide counter cannot wrap.
-uint_fast16_t next_candidate(uint16_t seg, uint_fast16_t at, uint_fast16_t end, uint8_t first) {
-#pragma GCC unroll 8
-  for (; at < end; ++at) {
-    if (peek_byte(seg, static_cast<uint16_t>(at)) == first) break;
-  }
-  return at;
 }
 
 bool matches_at(const char* str, uint8_t length, uint16_t seg, uint16_t ofs) {
@@ -69,12 +59,12 @@ int16_t search_string(const char* str, uint16_t seg, uint16_t ofs, uint16_t* r_s
   if (length != 0) {
     uint8_t first = static_cast<uint8_t>(str[0]);
     for (; seg < scan_end_seg; seg = static_cast<uint16_t>(seg + window_paragraphs), ofs = 0) {
-      uint_fast16_t end = window_end(seg);
-      for (uint_fast16_t at = ofs; at < end; ++at) {
-        at = next_candidate(seg, at, end, first);
-        if (at < end && matches_at(str, length, seg, static_cast<uint16_t>(at))) {
+      uint16_t end = window_end(seg);
+      for (; ofs < end; ++ofs) {
+        ofs = find_byte(seg, ofs, end, first);
+        if (ofs < end && matches_at(str, length, seg, ofs)) {
           *r_seg = seg;
-          *r_ofs = static_cast<uint16_t>(at);
+          *r_ofs = ofs;
           return 0;
         }
       }

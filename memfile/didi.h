@@ -5,9 +5,9 @@
 namespace didi {
 
 // Result codes of open_file.
-constexpr int16_t file_found = 0;
-constexpr int16_t file_not_found = 1;
-constexpr int16_t file_size_mismatch = 2;
+const int16_t file_found = 0;
+const int16_t file_not_found = 1;
+const int16_t file_size_mismatch = 2;
 
 // Scans the window from seg:ofs for the bytes of str; the first occurrence
 // wins. Returns 0 with its address, or 1 with the address 0:0.

@@ -6,7 +6,7 @@ namespace didi {
 
 // Returned by getch instead of a key code when the keyboard will never deliver
 // another key (redirected input has run out).
-constexpr uint16_t end_of_input = 0x100;
+const uint16_t end_of_input = 0x100;
 
 // Clears the screen and homes the cursor.
 void clrscr();
@@ -16,7 +16,7 @@ void clrscr();
 uint16_t getch();
 
 // Tells the user that key input has ended and ends the process with status 2.
-[[noreturn]] void input_ended();
+void input_ended();
 
 // Writes raw bytes to standard output; the platform decides how to buffer.
 void write_out(const char* bytes, uint16_t count);
@@ -32,6 +32,6 @@ void printf(const char* format);
 void printf(const char* format, uint16_t value);
 
 // Writes out standard output and ends the process with the given status.
-[[noreturn]] void exit(int16_t status);
+void exit(int16_t status);
 
 }  // namespace didi

@@ -9,7 +9,7 @@ void write_text(const char* text, const uint16_t* value) {
   const char* run = text;
   for (; *text != 0; ++text) {
     bool line_end = *text == '\n';
-    bool number = value != nullptr && text[0] == '%' && text[1] == 'u';
+    bool number = value != 0 && text[0] == '%' && text[1] == 'u';
     if (!line_end && !number) continue;
     write_out(run, static_cast<uint16_t>(text - run));
     if (line_end) {
@@ -37,12 +37,12 @@ void putch(char c) {
 }
 
 void puts(const char* text) {
-  write_text(text, nullptr);
+  write_text(text, 0);
   write_out("\r\n", 2);
 }
 
 void printf(const char* format) {
-  write_text(format, nullptr);
+  write_text(format, 0);
 }
 
 void printf(const char* format, uint16_t value) {

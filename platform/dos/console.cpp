@@ -4,55 +4,107 @@
 #include "console.h"
 
 #include "dos.h"
-#include "dos_start.h"
+#include "host.h"
 #include "memory_window.h"
 
 namespace didi {
 namespace {
 
 struct Output {
-  bool device;
+  bool console;   // written at once; otherwise gathered in buffer
+  bool failed;    // a write failed or fell short
+  bool saved;     // the string has been copied: the run has succeeded
   uint16_t length;
   char buffer[512];
 };
 
-Output out;
-bool keys_from_console;
+// How the run found the console, to be put back at every exit.
+struct ConsoleState {
+  bool keys_from_console;
+  uint16_t stdin_info;
+  uint16_t stdout_info;
+  uint8_t break_checking;
+};
 
-void flush_output() {
-  if (out.length != 0) dos::write(dos::stdout_handle, out.buffer, out.length);
-  out.length = 0;
+Output out;
+ConsoleState console;
+
+uint16_t length_of(const char* text) {
+  uint16_t length = 0;
+  while (text[length] != 0) ++length;
+  return length;
 }
 
 void write_error(const char* text) {
-  uint16_t length = 0;
-  while (text[length] != 0) ++length;
-  dos::write(dos::stderr_handle, text, length);
+  dos_write(dos::stderr_handle, text, length_of(text));
 }
 
-struct Video {
-  uint8_t columns;
-  uint8_t page;
-};
+void restore_console() {
+  if ((console.stdout_info & dos::device_character) != 0) {
+    dos_set_device_info(dos::stdout_handle, console.stdout_info);
+  }
+  if ((console.stdin_info & dos::device_character) != 0) {
+    dos_set_device_info(dos::stdin_handle, console.stdin_info);
+  }
+  dos_set_break_checking(console.break_checking);
+}
 
-Video video_state() {
-  uint16_t ax, bx;
-  __asm__ volatile("push %%bp\n\tint $0x10\n\tpop %%bp"
-                   : "=a"(ax), "=b"(bx)
-                   : "a"(uint16_t{0x0F00}));
-  return Video{static_cast<uint8_t>(ax >> 8), static_cast<uint8_t>(bx >> 8)};
+void end_with(uint8_t status) {
+  restore_console();
+  dos_terminate(status);
+}
+
+// Writes to handle 1. Before the copy a failure ends the run untouched; after
+// it the run has succeeded, and the loss is reported at the end.
+void send(const char* bytes, uint16_t count) {
+  if (out.failed || count == 0) return;
+  if (dos_write(dos::stdout_handle, bytes, count) == count) return;
+  out.failed = true;
+  if (out.saved) return;
+  write_error("didi: cannot write to standard output\r\n");
+  end_with(2);
+}
+
+void flush_output() {
+  uint16_t length = out.length;
+  out.length = 0;
+  send(out.buffer, length);
+}
+
+// Raw mode keeps DOS from acting on Ctrl-C, Ctrl-S and Ctrl-P in the
+// console's data; BREAK off keeps it from looking for Ctrl-C on other calls.
+void make_raw(uint16_t handle, uint16_t info) {
+  if ((info & dos::device_character) != 0) {
+    dos_set_device_info(handle, static_cast<uint16_t>((info | dos::device_raw) & 0xFF));
+  }
 }
 
 }  // namespace
 
 void start_console() {
-  out.device = dos::is_device(dos::stdout_handle);
-  keys_from_console = dos::is_device(dos::stdin_handle);
+  console.stdin_info = dos_device_info(dos::stdin_handle);
+  console.stdout_info = dos_device_info(dos::stdout_handle);
+  console.break_checking = dos_break_checking();
+  console.keys_from_console = (console.stdin_info & dos::device_character) != 0 &&
+                              (console.stdin_info & dos::device_console_input) != 0;
+  out.console = (console.stdout_info & dos::device_character) != 0 &&
+                (console.stdout_info & dos::device_console_output) != 0;
+  dos_set_break_checking(0);
+  make_raw(dos::stdin_handle, console.stdin_info);
+  make_raw(dos::stdout_handle, console.stdout_info);
+}
+
+void commit_output() {
+  flush_output();
+}
+
+void mark_saved() {
+  out.saved = true;
 }
 
 void write_out(const char* bytes, uint16_t count) {
-  if (out.device) {
-    dos::write(dos::stdout_handle, bytes, count);
+  if (out.console) {
+    send(bytes, count);
     return;
   }
   while (count > 0) {
@@ -67,36 +119,31 @@ void write_out(const char* bytes, uint16_t count) {
 }
 
 void clrscr() {
-  Video video = video_state();
+  uint16_t columns_page = bios_video_columns_page();
+  uint8_t columns = static_cast<uint8_t>(columns_page >> 8);
   uint8_t last_row = peek_byte(0x40, 0x84);  // rows - 1, kept by EGA and later BIOSes
   if (last_row == 0) last_row = 24;
-  uint16_t corner = static_cast<uint16_t>(last_row << 8 | (video.columns - 1));
-  __asm__ volatile("push %%bp\n\tint $0x10\n\tpop %%bp"
-                   :
-                   : "a"(uint16_t{0x0600}), "b"(uint16_t{0x0700}), "c"(uint16_t{0}), "d"(corner)
-                   : "memory");
-  __asm__ volatile("push %%bp\n\tint $0x10\n\tpop %%bp"
-                   :
-                   : "a"(uint16_t{0x0200}), "b"(uint16_t(video.page << 8)), "d"(uint16_t{0})
-                   : "memory");
+  bios_video_blank(static_cast<uint16_t>(last_row << 8 | (columns - 1)));
+  bios_video_home(static_cast<uint8_t>(columns_page));
 }
 
 uint16_t getch() {
-  if (keys_from_console) return dos::console_key();
+  if (console.keys_from_console) return dos_console_key();
   uint8_t key;
-  if (dos::read(dos::stdin_handle, &key, 1) != 1) return end_of_input;
+  if (dos_read(dos::stdin_handle, &key, 1) != 1) return end_of_input;
   return key;
 }
 
 void input_ended() {
   flush_output();
   write_error("didi: key input ended before the entry was finished\r\n");
-  dos::terminate(2);
+  end_with(2);
 }
 
 void exit(int16_t status) {
   flush_output();
-  dos::terminate(static_cast<uint8_t>(status));
+  if (out.failed) write_error("didi: the string was saved, but not all output could be written\r\n");
+  end_with(static_cast<uint8_t>(status));
 }
 
 }  // namespace didi

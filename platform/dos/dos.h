@@ -1,95 +1,197 @@
-// DOS services through int 21h, for a real-mode program built with gcc -m16.
+// DOS and BIOS services for Open Watcom's 16-bit compiler, as inline code
+// (the pragmas bind only to functions at global scope).
+// Each one names every register it changes; a DOS call that fails sets the
+// carry flag, which the code turns into a value.
 #pragma once
 #include <stdint.h>
 
 namespace dos {
 
-constexpr uint16_t stdin_handle = 0;
-constexpr uint16_t stdout_handle = 1;
-constexpr uint16_t stderr_handle = 2;
+const uint16_t stdin_handle = 0;
+const uint16_t stdout_handle = 1;
+const uint16_t stderr_handle = 2;
 
-// Reads (AH=3Fh) or writes (AH=40h) count bytes at ds:bytes on a handle;
-// returns the count moved, 0 at the end of a file or on failure.
-inline uint16_t transfer(uint16_t function, uint16_t handle, const void* bytes, uint16_t count) {
-  uint16_t done;
-  bool failed;
-  __asm__ volatile("int $0x21"
-                   : "=a"(done), "=@ccc"(failed)
-                   : "a"(function), "b"(handle), "c"(count), "d"(bytes)
-                   : "memory");
-  return failed ? 0 : done;
-}
-
-// The same at seg:0, for memory outside the program's segment.
-inline uint16_t transfer_far(uint16_t function, uint16_t handle, uint16_t seg, uint16_t count) {
-  uint16_t done;
-  bool failed;
-  __asm__ volatile(
-      "push %%ds\n\t"
-      "mov %w[seg], %%ds\n\t"
-      "int $0x21\n\t"
-      "pop %%ds"
-      : "=a"(done), "=@ccc"(failed)
-      : "a"(function), "b"(handle), "c"(count), "d"(0u), [seg] "S"(seg)
-      : "memory");
-  return failed ? 0 : done;
-}
-
-constexpr uint16_t read_function = 0x3F00;
-constexpr uint16_t write_function = 0x4000;
-
-inline uint16_t read(uint16_t handle, void* bytes, uint16_t count) {
-  return transfer(read_function, handle, bytes, count);
-}
-
-inline uint16_t write(uint16_t handle, const void* bytes, uint16_t count) {
-  return transfer(write_function, handle, bytes, count);
-}
-
-// Whether a handle is a character device (the console) rather than a file.
-inline bool is_device(uint16_t handle) {
-  uint16_t info;
-  bool failed;
-  __asm__ volatile("int $0x21" : "=d"(info), "=@ccc"(failed) : "a"(uint16_t{0x4400}), "b"(handle));
-  return !failed && (info & 0x80) != 0;
-}
-
-// Console input without echo and without a Ctrl-C check.
-inline uint8_t console_key() {
-  uint16_t ax;
-  __asm__ volatile("int $0x21" : "=a"(ax) : "a"(uint16_t{0x0700}));
-  return static_cast<uint8_t>(ax);
-}
-
-// Creates or truncates a file; returns its handle, or 0xFFFF on failure.
-inline uint16_t create(const char* path) {
-  uint16_t handle;
-  bool failed;
-  __asm__ volatile("int $0x21"
-                   : "=a"(handle), "=@ccc"(failed)
-                   : "a"(uint16_t{0x3C00}), "c"(uint16_t{0}), "d"(path)
-                   : "memory");
-  return failed ? 0xFFFF : handle;
-}
-
-// Opens a file for reading; returns its handle, or 0xFFFF on failure.
-inline uint16_t open_read(const char* path) {
-  uint16_t handle;
-  bool failed;
-  __asm__ volatile("int $0x21"
-                   : "=a"(handle), "=@ccc"(failed)
-                   : "a"(uint16_t{0x3D00}), "d"(path)
-                   : "memory");
-  return failed ? 0xFFFF : handle;
-}
-
-inline void close(uint16_t handle) {
-  __asm__ volatile("int $0x21" : : "a"(uint16_t{0x3E00}), "b"(handle) : "memory");
-}
-
-[[noreturn]] inline void terminate(uint8_t status) {
-  __asm__ volatile("int $0x21" : : "a"(uint16_t(0x4C00 | status)));
-  __builtin_unreachable();
-}
+// Device information bits of IOCTL 4400h.
+const uint16_t device_console_input = 0x01;
+const uint16_t device_console_output = 0x02;
+const uint16_t device_raw = 0x20;
+const uint16_t device_character = 0x80;
 
 }  // namespace dos
+
+// Writes count bytes on a handle (AH=40h): the count written, 0xFFFF on failure.
+uint16_t dos_write(uint16_t handle, const void* bytes, uint16_t count);
+#pragma aux dos_write = \
+    "mov ah, 40h" \
+    "int 21h" \
+    "sbb cx, cx" \
+    "or ax, cx" \
+    parm [bx] [dx] [cx] value [ax] modify exact [ax cx];
+
+// Reads count bytes from a handle (AH=3Fh): the count read, 0 at the end of a
+// file, 0xFFFF on failure.
+uint16_t dos_read(uint16_t handle, void* bytes, uint16_t count);
+#pragma aux dos_read = \
+    "mov ah, 3Fh" \
+    "int 21h" \
+    "sbb cx, cx" \
+    "or ax, cx" \
+    parm [bx] [dx] [cx] value [ax] modify exact [ax cx];
+
+// The same as write and read at seg:0, outside the program's segment.
+uint16_t dos_write_far(uint16_t handle, uint16_t seg, uint16_t count);
+#pragma aux dos_write_far = \
+    "push ds" \
+    "mov ds, si" \
+    "xor dx, dx" \
+    "mov ah, 40h" \
+    "int 21h" \
+    "pop ds" \
+    "sbb cx, cx" \
+    "or ax, cx" \
+    parm [bx] [si] [cx] value [ax] modify exact [ax cx dx];
+
+uint16_t dos_read_far(uint16_t handle, uint16_t seg, uint16_t count);
+#pragma aux dos_read_far = \
+    "push ds" \
+    "mov ds, si" \
+    "xor dx, dx" \
+    "mov ah, 3Fh" \
+    "int 21h" \
+    "pop ds" \
+    "sbb cx, cx" \
+    "or ax, cx" \
+    parm [bx] [si] [cx] value [ax] modify exact [ax cx dx];
+
+// A handle's device information (IOCTL 4400h); 0, a file, when the call fails.
+uint16_t dos_device_info(uint16_t handle);
+#pragma aux dos_device_info = \
+    "mov ax, 4400h" \
+    "int 21h" \
+    "sbb ax, ax" \
+    "not ax" \
+    "and ax, dx" \
+    parm [bx] value [ax] modify exact [ax dx];
+
+// Sets the low byte of a device's information (IOCTL 4401h).
+void dos_set_device_info(uint16_t handle, uint16_t info);
+#pragma aux dos_set_device_info = \
+    "xor dh, dh" \
+    "mov ax, 4401h" \
+    "int 21h" \
+    parm [bx] [dx] modify exact [ax dh];
+
+// The extended Ctrl-C checking (BREAK) state, and setting it (AH=33h).
+uint8_t dos_break_checking();
+#pragma aux dos_break_checking = \
+    "mov ax, 3300h" \
+    "int 21h" \
+    value [dl] modify exact [ax dl];
+
+void dos_set_break_checking(uint8_t on);
+#pragma aux dos_set_break_checking = \
+    "mov ax, 3301h" \
+    "int 21h" \
+    parm [dl] modify exact [ax dl];
+
+// One key from the console without echo and without a Ctrl-C check (AH=07h).
+uint8_t dos_console_key();
+#pragma aux dos_console_key = \
+    "mov ah, 07h" \
+    "int 21h" \
+    value [al] modify exact [ax];
+
+// Creates or truncates a file (AH=3Ch), or opens one for reading (AX=3D00h):
+// its handle, 0xFFFF on failure.
+uint16_t dos_create(const char* path);
+#pragma aux dos_create = \
+    "mov ah, 3Ch" \
+    "xor cx, cx" \
+    "int 21h" \
+    "sbb cx, cx" \
+    "or ax, cx" \
+    parm [dx] value [ax] modify exact [ax cx];
+
+uint16_t dos_open_read(const char* path);
+#pragma aux dos_open_read = \
+    "mov ax, 3D00h" \
+    "int 21h" \
+    "sbb dx, dx" \
+    "or ax, dx" \
+    parm [dx] value [ax] modify exact [ax dx];
+
+void dos_close(uint16_t handle);
+#pragma aux dos_close = \
+    "mov ah, 3Eh" \
+    "int 21h" \
+    parm [bx] modify exact [ax];
+
+// Ends the program with a status (AH=4Ch).
+void dos_terminate(uint8_t status);
+#pragma aux dos_terminate = \
+    "mov ah, 4Ch" \
+    "int 21h" \
+    parm [al] aborts;
+
+// BIOS video services (int 10h). Old BIOSes keep only the segment registers
+// and SP, so BP, SI and DI are saved around each call.
+
+// The screen's columns (high byte) and the active page (low byte), AH=0Fh.
+uint16_t bios_video_columns_page();
+#pragma aux bios_video_columns_page = \
+    "push bp" \
+    "push si" \
+    "push di" \
+    "mov ah, 0Fh" \
+    "int 10h" \
+    "pop di" \
+    "pop si" \
+    "pop bp" \
+    "mov al, bh" \
+    value [ax] modify exact [ax bx cx dx];
+
+// Blanks the rectangle from the top-left corner to corner (row high, column
+// low) in grey on black, AX=0600h.
+void bios_video_blank(uint16_t corner);
+#pragma aux bios_video_blank = \
+    "push bp" \
+    "push si" \
+    "push di" \
+    "mov ax, 0600h" \
+    "mov bh, 07h" \
+    "xor cx, cx" \
+    "int 10h" \
+    "pop di" \
+    "pop si" \
+    "pop bp" \
+    parm [dx] modify exact [ax bx cx dx];
+
+// Puts the cursor of a page at the top-left corner, AH=02h.
+void bios_video_home(uint8_t page);
+#pragma aux bios_video_home = \
+    "push bp" \
+    "push si" \
+    "push di" \
+    "mov ah, 02h" \
+    "xor dx, dx" \
+    "int 10h" \
+    "pop di" \
+    "pop si" \
+    "pop bp" \
+    parm [bh] modify exact [ax bx cx dx];
+
+// Puts a key (scan code high, character low) into the BIOS keyboard buffer,
+// int 16h AH=05h; false when the buffer is full.
+bool bios_stuff_key(uint16_t key);
+#pragma aux bios_stuff_key = \
+    "push bp" \
+    "push si" \
+    "push di" \
+    "mov ah, 05h" \
+    "int 16h" \
+    "pop di" \
+    "pop si" \
+    "pop bp" \
+    "xor al, 1" \
+    parm [cx] value [al] modify exact [ax bx cx dx];
+

@@ -1,6 +1,6 @@
 // DIDI.COM: the dialogue on the DOS console.
 #include "console.h"
-#include "dos_start.h"
+#include "host.h"
 #include "zudovor.h"
 
 extern "C" void dos_main() {

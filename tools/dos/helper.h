@@ -4,15 +4,14 @@
 
 #include "dos.h"
 
-// The program segment prefix at offset 0 of the program's segment.
-extern "C" char __psp[];
-
 namespace helper {
 
-// The first word of the command line, NUL-terminated in the PSP.
+// The first word of the command line, made NUL-terminated in place. A .COM
+// program's PSP lies at offset 0 of its segment; the command tail is its
+// length at 80h and its text from 81h.
 inline const char* argument() {
-  char* tail = __psp + 0x81;
-  uint8_t length = static_cast<uint8_t>(__psp[0x80]);
+  char* tail = reinterpret_cast<char*>(0x81);
+  uint8_t length = *reinterpret_cast<uint8_t*>(0x80);
   char* p = tail;
   while (p < tail + length && *p == ' ') ++p;
   char* end = p;
@@ -21,11 +20,11 @@ inline const char* argument() {
   return p;
 }
 
-[[noreturn]] inline void fail(const char* message) {
+inline void fail(const char* message) {
   uint16_t length = 0;
   while (message[length] != 0) ++length;
-  dos::write(dos::stderr_handle, message, length);
-  dos::terminate(1);
+  dos_write(dos::stderr_handle, message, length);
+  dos_terminate(1);
 }
 
 }  // namespace helper

@@ -7,17 +7,27 @@
 
 namespace region {
 
-constexpr uint16_t first_seg = 0x1C00;  // linear 0x1C000
-constexpr uint16_t pieces = 3;
-constexpr uint16_t piece_paragraphs = 0x800;
-constexpr uint16_t piece_bytes = 0x8000;
+const uint16_t first_seg = 0x1C00;  // linear 0x1C000
+const uint16_t pieces = 3;
+const uint16_t piece_paragraphs = 0x800;
+const uint16_t piece_bytes = 0x8000;
 
-// Reads (dos::read_function) or writes (dos::write_function) the whole stretch
-// on a handle; false when a piece falls short.
-inline bool transfer(uint16_t function, uint16_t handle) {
+inline uint16_t piece_seg(uint16_t i) {
+  return static_cast<uint16_t>(first_seg + i * piece_paragraphs);
+}
+
+// Reads the whole stretch from a handle; false when the file falls short.
+inline bool load(uint16_t handle) {
   for (uint16_t i = 0; i < pieces; ++i) {
-    uint16_t seg = static_cast<uint16_t>(first_seg + i * piece_paragraphs);
-    if (dos::transfer_far(function, handle, seg, piece_bytes) != piece_bytes) return false;
+    if (dos_read_far(handle, piece_seg(i), piece_bytes) != piece_bytes) return false;
+  }
+  return true;
+}
+
+// Writes the whole stretch on a handle; false when a write falls short.
+inline bool dump(uint16_t handle) {
+  for (uint16_t i = 0; i < pieces; ++i) {
+    if (dos_write_far(handle, piece_seg(i), piece_bytes) != piece_bytes) return false;
   }
   return true;
 }

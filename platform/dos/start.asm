@@ -1,0 +1,91 @@
+; Entry of DIDI.COM and of the DOS test helpers. DOS loads a .COM at offset
+; 100h of one segment (CS = DS = ES = SS = the PSP) and gives it all free
+; memory with the stack at the top. This moves the stack into the program,
+; gives back the rest (so the program's memory is just its own), clears the
+; BSS (DOS does not clear memory between programs) and keeps Ctrl-C and
+; critical errors from ending the program behind its back. DOS puts both
+; vectors back when the program ends.
+        .8086
+DGROUP  group   _TEXT, CONST, CONST2, _DATA, _BSS, STACK
+
+STACK_BYTES     equ     1024    ; the program's calls, DOS's and interrupts'
+
+_TEXT   segment word public 'CODE'
+        assume  cs:DGROUP, ds:DGROUP, es:DGROUP, ss:DGROUP
+        extrn   dos_main_:near
+        public  _cstart_
+        org     100h
+_cstart_:
+        mov     bx, offset DGROUP:stack_top
+        add     bx, 15
+        mov     cl, 4
+        shr     bx, cl                  ; the program's paragraphs, PSP included
+        mov     ax, ds:[2]              ; first paragraph past the memory given
+        mov     dx, cs
+        sub     ax, dx
+        cmp     ax, bx
+        jb      too_little_memory
+        mov     sp, offset DGROUP:stack_top
+        mov     ah, 4Ah                 ; ES = PSP: keep just BX paragraphs
+        int     21h
+        mov     _own_first_paragraph, dx
+        mov     _own_paragraphs, bx
+        cld
+        mov     di, offset DGROUP:bss_start
+        mov     cx, offset DGROUP:bss_end
+        sub     cx, di
+        xor     al, al
+        rep     stosb
+        mov     ax, 2523h
+        mov     dx, offset DGROUP:go_on
+        int     21h
+        mov     ax, 2524h
+        mov     dx, offset DGROUP:fail_call
+        int     21h
+        jmp     dos_main_               ; ends the program itself
+
+too_little_memory:
+        mov     ah, 40h
+        mov     bx, 2
+        mov     cx, too_little_length
+        mov     dx, offset DGROUP:too_little_text
+        int     21h
+        mov     ax, 4C02h
+        int     21h
+
+; int 23h, Ctrl-C or Ctrl-Break: the program goes on.
+go_on:
+        iret
+
+; int 24h, a critical error: the DOS call fails (CF set) instead of asking
+; Abort, Retry, Fail over the program's screen.
+fail_call:
+        mov     al, 3
+        iret
+_TEXT   ends
+
+CONST   segment word public 'DATA'
+too_little_text db      "didi: not enough memory", 13, 10
+too_little_length equ   $ - too_little_text
+CONST   ends
+
+CONST2  segment word public 'DATA'
+CONST2  ends
+
+_DATA   segment word public 'DATA'
+_DATA   ends
+
+_BSS    segment word public 'BSS'
+bss_start label byte
+        public  _own_first_paragraph, _own_paragraphs
+_own_first_paragraph dw ?
+_own_paragraphs dw      ?
+_BSS    ends
+
+STACK   segment word public 'BSS'
+bss_end label   byte
+        db      STACK_BYTES dup (?)
+stack_top label byte
+STACK   ends
+
+        end     _cstart_
