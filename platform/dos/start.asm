@@ -28,14 +28,14 @@ _cstart_:
         mov     sp, offset DGROUP:stack_top
         mov     ah, 4Ah                 ; ES = PSP: keep just BX paragraphs
         int     21h
-        mov     _own_first_paragraph, dx
-        mov     _own_paragraphs, bx
         cld
         mov     di, offset DGROUP:bss_start
         mov     cx, offset DGROUP:bss_end
         sub     cx, di
         xor     al, al
         rep     stosb
+        mov     _own_first_paragraph, dx
+        mov     _own_paragraphs, bx
         mov     ax, 2523h
         mov     dx, offset DGROUP:go_on
         int     21h

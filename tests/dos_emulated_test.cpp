@@ -1,0 +1,216 @@
+// DIDI.COM on an emulated CPU that serves DOS and the BIOS itself: each
+// scenario gives the output, status and memory expected, no instruction
+// outside the 8086's set is executed, the program never finds itself in
+// memory, and a failure to write its output never ends in a false success.
+#include <gtest/gtest.h>
+
+#include "process.h"
+#include "scenarios.h"
+#include "tool_check.h"
+
+namespace {
+
+using namespace std::string_literals;
+using scenarios::Scenario;
+
+constexpr uint32_t region_start = 0x1C000;
+constexpr uint32_t region_size = 0x18000;
+constexpr int emulation_fault = 125;
+
+std::string region_of(const image::Bytes& bytes) {
+  return std::string(bytes.begin() + region_start, bytes.begin() + region_start + region_size);
+}
+
+struct Emulated {
+  process::Result run;  // out and err are the program's, status its exit status
+  std::string memory;   // linear 0x1C000.. after the run
+};
+
+Emulated emulate(const image::Bytes& memory, const std::string& keys,
+                 const std::vector<std::string>& options) {
+  process::TempDir dir;
+  process::write_file(dir.path("memory.bin"), region_of(memory));
+  process::write_file(dir.path("keys"), keys);
+  std::vector<std::string> argv = {DIDI_PYTHON, DIDI_EMULATOR, DIDI_DOS_DIR "/DIDI.COM",
+                                   "--memory", dir.path("memory.bin"), "--keys", dir.path("keys"),
+                                   "--out", dir.path("out"), "--err", dir.path("err"),
+                                   "--dump", dir.path("after.bin"), "--handlers"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  Emulated e;
+  e.run = process::run(argv, "");
+  EXPECT_NE(e.run.status, emulation_fault) << e.run.err;
+  e.run.out = process::read_file(dir.path("out"));
+  e.run.err = process::read_file(dir.path("err"));
+  e.memory = process::read_file(dir.path("after.bin"));
+  return e;
+}
+
+class Emulator : public testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_TOOL(std::string(DIDI_PYTHON) != "", "python3 with unicorn is missing: "
+                                                  "DIDI.COM is not run on an emulated 8086");
+  }
+};
+
+class EmulatedScenario : public Emulator, public testing::WithParamInterface<size_t> {};
+
+void expect_scenario(const Scenario& s, const std::vector<std::string>& options) {
+  Emulated e = emulate(scenarios::image_before(s), s.keys, options);
+  EXPECT_EQ(e.run.out, s.output);
+  EXPECT_EQ(e.run.status, s.status);
+  EXPECT_TRUE(e.memory == region_of(scenarios::image_after(s))) << "memory differs";
+}
+
+TEST_P(EmulatedScenario, KeysRedirected) {
+  expect_scenario(scenarios::all()[GetParam()], {});
+}
+
+// A console never runs out of keys: only the scenarios that end by
+// themselves can be typed.
+class TypedScenario : public EmulatedScenario {};
+
+TEST_P(TypedScenario, KeysTyped) {
+  expect_scenario(scenarios::all()[GetParam()], {"--console"});
+}
+
+std::vector<size_t> typable_scenarios() {
+  std::vector<size_t> list;
+  for (size_t i = 0; i < scenarios::all().size(); ++i) {
+    if (!scenarios::all()[i].keys_run_out) list.push_back(i);
+  }
+  return list;
+}
+
+std::string scenario_name(const testing::TestParamInfo<size_t>& p) {
+  return scenarios::identifier(scenarios::all()[p.param].name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, EmulatedScenario,
+                         testing::Range(size_t{0}, scenarios::all().size()), scenario_name);
+INSTANTIATE_TEST_SUITE_P(Scenarios, TypedScenario, testing::ValuesIn(typable_scenarios()),
+                         scenario_name);
+
+// The check itself: a program of one instruction and an exit.
+struct InstructionCase {
+  const char* name;
+  std::string code;
+  bool on_8086;
+};
+
+void PrintTo(const InstructionCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class InstructionCheck : public Emulator, public testing::WithParamInterface<InstructionCase> {};
+
+TEST_P(InstructionCheck, TellsTheEightySixFromLater) {
+  process::TempDir dir;
+  process::write_file(dir.path("T.COM"), GetParam().code + "\xB8\x00\x4C\xCD\x21"s);
+  process::Result r = process::run({DIDI_PYTHON, DIDI_EMULATOR, dir.path("T.COM")}, "");
+  EXPECT_EQ(r.status, GetParam().on_8086 ? 0 : emulation_fault) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Instructions, InstructionCheck,
+    testing::Values(InstructionCase{"shift_by_cl", "\xB1\x04\xD3\xE0"s, true},
+                    InstructionCase{"rep_prefix_scasb", "\xF3\xAE"s, true},
+                    InstructionCase{"segment_override", "\x26\x8A\x07"s, true},
+                    InstructionCase{"shift_by_immediate", "\xC1\xE0\x04"s, false},
+                    InstructionCase{"push_immediate", "\x6A\x01\x58"s, false},
+                    InstructionCase{"operand_size", "\x66\x31\xC0"s, false},
+                    InstructionCase{"fs_override", "\x64\x8A\x07"s, false},
+                    InstructionCase{"override_then_fs", "\x2E\x64\x8A\x07"s, false},
+                    InstructionCase{"two_byte_opcode", "\x0F\xB6\xC0"s, false},
+                    InstructionCase{"enter", "\xC8\x00\x00\x00\xC9"s, false}),
+    [](const testing::TestParamInfo<InstructionCase>& p) { return std::string(p.param.name); });
+
+const std::string enter("\0\x1c", 2);
+const std::string hello_keys = "HELL9" + enter + "200" + enter + "HI" + enter + "x";
+
+image::Bytes memory_with(const std::vector<image::MemoryFile>& files) {
+  Scenario s{"", files, "", "", 0, {}};
+  return scenarios::image_before(s);
+}
+
+// Loaded inside the scanned stretch, the program's own copy of the name lies
+// in it too; the scan must pass over it.
+struct OwnMemoryCase {
+  const char* name;
+  const char* psp;
+  std::vector<image::MemoryFile> files;
+  const char* last_line;
+  int status;
+};
+
+void PrintTo(const OwnMemoryCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ProgramInTheWindow : public Emulator, public testing::WithParamInterface<OwnMemoryCase> {};
+
+TEST_P(ProgramInTheWindow, NeverFindsItself) {
+  const OwnMemoryCase& c = GetParam();
+  Emulated e = emulate(memory_with(c.files), hello_keys, {"--psp", c.psp});
+  EXPECT_NE(e.run.out.find(c.last_line), std::string::npos) << e.run.out;
+  EXPECT_EQ(e.run.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loads, ProgramInTheWindow,
+    testing::Values(OwnMemoryCase{"no_file", "0x1E00", {}, "File not found.\r\n", 1},
+                    OwnMemoryCase{"file_after_it", "0x1E00", {{0x22010, 200, "HELLO"}},
+                                  "Done.\r\n", 0},
+                    OwnMemoryCase{"file_before_it", "0x2000", {{0x1C650, 200, "HELLO"}},
+                                  "Done.\r\n", 0},
+                    OwnMemoryCase{"at_the_window_end", "0x2380", {}, "File not found.\r\n", 1}),
+    [](const testing::TestParamInfo<OwnMemoryCase>& p) { return std::string(p.param.name); });
+
+// Standard output that cannot be written: before the copy the run fails with
+// memory untouched, after it the run has succeeded and says what was lost.
+struct OutputCase {
+  const char* name;
+  std::vector<std::string> options;
+  int status;
+  const char* error;
+  bool saved;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class OutputFails : public Emulator, public testing::WithParamInterface<OutputCase> {};
+
+const image::MemoryFile hello{0x1C650, 200, "HELLO"};
+const std::string before_done_redirected =  // what is shown before "Done."
+    "DIDI Example.\r\nThis programs saves\r\ndata to specifed\r\nBASIC program.\r\nTamblevin"
+    "Enter file name:\r\nHELLO\r\nEnter file size,\r\nmin 100 bytes.\r\n200\r\n"
+    "File Address:\r\nSegm:7264\r\nOfs :98\r\nEnter example string to save:\r\nHI\r\n";
+
+TEST_P(OutputFails, NoFalseSuccess) {
+  const OutputCase& c = GetParam();
+  image::Bytes before = memory_with({hello});
+  Emulated e = emulate(before, hello_keys, c.options);
+  EXPECT_EQ(e.run.status, c.status);
+  EXPECT_EQ(e.run.err, c.error);
+  image::Bytes after = before;
+  std::string saved("HI\0", 3);
+  if (c.saved) std::copy(saved.begin(), saved.end(), after.begin() + hello.data_start());
+  EXPECT_TRUE(e.memory == region_of(after)) << "memory differs";
+}
+
+const char* const cannot_write = "didi: cannot write to standard output\r\n";
+const char* const saved_but = "didi: the string was saved, but not all output could be written\r\n";
+const std::string room_before_done = std::to_string(before_done_redirected.size());
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputFails,
+    testing::Values(
+        OutputCase{"write_protected", {"--write-protected"}, 2, cannot_write, false},
+        OutputCase{"full_before_the_copy", {"--disk-room", "100"}, 2, cannot_write, false},
+        OutputCase{"full_at_done", {"--disk-room", room_before_done}, 0, saved_but, true},
+        OutputCase{"room_for_all", {"--disk-room", "1000"}, 0, "", true}),
+    [](const testing::TestParamInfo<OutputCase>& p) { return std::string(p.param.name); });
+
+}  // namespace

@@ -1,0 +1,347 @@
+#!/usr/bin/python3
+"""Runs a DOS .COM program on an emulated CPU, serving the DOS and BIOS calls
+that didi's programs make, and fails when the program executes an instruction
+that the 8086 does not have.
+
+usage: emulate_com.py PROGRAM.COM [options]
+
+The program's memory from linear 0x1C000 can be loaded from and dumped to a
+file, its keys come from a file (redirected, or typed at the console), and
+its standard output and error go to files. The exit status is the program's;
+125 means the emulation found a fault, which it describes on standard error.
+"""
+
+import argparse
+import sys
+
+from unicorn import (UC_ARCH_X86, UC_HOOK_CODE, UC_HOOK_INTR, UC_HOOK_MEM_READ,
+                     UC_HOOK_MEM_WRITE, UC_MODE_16, Uc, UcError)
+from unicorn.x86_const import (UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CS, UC_X86_REG_CX,
+                               UC_X86_REG_DI, UC_X86_REG_DS, UC_X86_REG_DX, UC_X86_REG_ES,
+                               UC_X86_REG_FLAGS, UC_X86_REG_IP, UC_X86_REG_SI, UC_X86_REG_SP,
+                               UC_X86_REG_SS, UC_X86_REG_BP)
+
+FAULT = 125
+REGION_START = 0x1C000
+MEMORY_TOP_SEG = 0xA000  # 640 KiB of conventional memory
+CARRY = 0x0001
+
+# Bytes that start no 8086 instruction: the 386's operand-size, address-size
+# and FS/GS prefixes, the two-byte opcodes (0Fh is POP CS on an 8086 only),
+# and what the 186 added (PUSHA, POPA, BOUND, PUSH imm, IMUL imm, INS, OUTS,
+# shifts by an immediate count, ENTER, LEAVE).
+NOT_8086 = set(range(0x60, 0x70)) | {0x0F, 0xC0, 0xC1, 0xC8, 0xC9}
+PREFIXES = {0x26, 0x2E, 0x36, 0x3E, 0xF0, 0xF2, 0xF3}
+
+# An estimate of an 8088's clocks: its 8-bit bus makes most instructions cost
+# about 4 clocks for every byte fetched, read or written; a REPNE SCASB step
+# costs 15 (Intel's figure), and is counted apart.
+BUS_CLOCKS = 4
+SCASB_STEP_CLOCKS = 15
+SCASB_START_CLOCKS = 9
+
+
+class Fault(Exception):
+    pass
+
+
+class Dos:
+    """The machine: memory, the program and what DOS and the BIOS do for it."""
+
+    def __init__(self, args):
+        self.args = args
+        self.uc = Uc(UC_ARCH_X86, UC_MODE_16)
+        self.uc.mem_map(0, 0x110000)
+        self.psp = args.psp
+        self.keys = open(args.keys, "rb").read() if args.keys else b""
+        self.key_next = 0
+        self.out = bytearray()
+        self.err = bytearray()
+        self.status = None
+        self.vectors = {}
+        self.break_on = 1
+        self.raw = {0: False, 1: False}
+        self.clocks = 0
+        self.scan_clocks = 0
+        self.instructions = 0
+        self.last_rep = None
+        self.disk_room = args.disk_room
+        self.timed_at = self.timed_address(args.map, args.time) if args.time else None
+        self.timed_return = None
+        self.timed_clocks = None
+
+    # Memory and registers.
+    def reg(self, r):
+        return self.uc.reg_read(r)
+
+    def set(self, r, v):
+        self.uc.reg_write(r, v & 0xFFFF)
+
+    @staticmethod
+    def linear(seg, ofs):
+        return seg * 16 + ofs
+
+    def carry(self, failed):
+        flags = self.reg(UC_X86_REG_FLAGS)
+        self.set(UC_X86_REG_FLAGS, flags | CARRY if failed else flags & ~CARRY)
+
+    def load(self):
+        if self.args.memory:
+            self.uc.mem_write(REGION_START, open(self.args.memory, "rb").read())
+        program = open(self.args.program, "rb").read()
+        base = self.psp * 16
+        psp = bytearray(0x100)
+        psp[0:2] = b"\xCD\x20"
+        psp[2:4] = MEMORY_TOP_SEG.to_bytes(2, "little")
+        psp[0x80] = 0
+        psp[0x81] = 0x0D
+        self.uc.mem_write(base, bytes(psp) + program)
+        for r in (UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS):
+            self.set(r, self.psp)
+        self.set(UC_X86_REG_SP, 0xFFFE)
+        self.uc.mem_write(base + 0xFFFE, b"\x00\x00")
+
+    def timed_address(self, map_path, symbol):
+        """The linear address of the routine named symbol in a linker map."""
+        for line in open(map_path):
+            parts = line.split(None, 1)
+            if len(parts) == 2 and ":" in parts[0] and symbol in parts[1]:
+                seg, ofs = (int(x, 16) for x in parts[0].rstrip("*+").split(":"))
+                return self.linear(self.psp + seg, ofs)
+        raise SystemExit("emulate_com: %s is not in %s" % (symbol, map_path))
+
+    def time_call(self, address):
+        """Counts the clocks of the first call of the timed routine."""
+        now = self.clocks + self.scan_clocks
+        if address == self.timed_at and self.timed_return is None:
+            sp = self.reg(UC_X86_REG_SP)
+            ret = int.from_bytes(self.uc.mem_read(self.linear(self.reg(UC_X86_REG_SS), sp), 2),
+                                 "little")
+            self.timed_return = (self.linear(self.reg(UC_X86_REG_CS), ret), now)
+        elif self.timed_return and address == self.timed_return[0] and self.timed_clocks is None:
+            self.timed_clocks = now - self.timed_return[1]
+
+    # The CPU.
+    def on_code(self, uc, address, size, _):
+        if self.timed_at is not None:
+            self.time_call(address)
+        code = bytes(uc.mem_read(address, min(size, 15)))
+        i = 0
+        while i < len(code) and code[i] in PREFIXES:
+            i += 1
+        if i < len(code) and code[i] in NOT_8086 or any(b in (0x64, 0x65, 0x66, 0x67) for b in code[:i]):
+            raise Fault("not an 8086 instruction at %05X: %s" % (address, code.hex(" ")))
+        self.instructions += 1
+        is_scan = code[:2] == b"\xF2\xAE"
+        if is_scan:
+            # Each step of a repeated instruction comes here again.
+            self.scan_clocks += SCASB_STEP_CLOCKS
+            if self.last_rep != address:
+                self.scan_clocks += SCASB_START_CLOCKS
+        else:
+            self.clocks += BUS_CLOCKS * size
+        self.last_rep = address if is_scan else None
+        if self.instructions > self.args.limit:
+            raise Fault("more than %d instructions: the program does not end" % self.args.limit)
+
+    def on_memory(self, uc, access, address, size, value, _):
+        if self.last_rep is None:
+            self.clocks += BUS_CLOCKS * size
+
+    def on_interrupt(self, uc, number, _):
+        handler = {0x21: self.int21, 0x10: self.int10, 0x16: self.int16}.get(number)
+        if handler is None:
+            raise Fault("int %02Xh is not served" % number)
+        handler()
+
+    # DOS.
+    def int21(self):
+        ax = self.reg(UC_X86_REG_AX)
+        ah, al = ax >> 8, ax & 0xFF
+        bx, cx, dx = self.reg(UC_X86_REG_BX), self.reg(UC_X86_REG_CX), self.reg(UC_X86_REG_DX)
+        ds = self.reg(UC_X86_REG_DS)
+        if ah == 0x4C:
+            self.status = al
+            self.uc.emu_stop()
+        elif ah == 0x4A:
+            self.carry(False)
+        elif ah == 0x25:
+            self.vectors[al] = (ds, dx)
+        elif ah == 0x33 and al == 0:
+            self.set(UC_X86_REG_DX, (dx & 0xFF00) | self.break_on)
+        elif ah == 0x33 and al == 1:
+            self.break_on = dx & 0xFF
+        elif ah == 0x44 and al == 0:
+            self.set(UC_X86_REG_DX, self.device_info(bx))
+            self.set(UC_X86_REG_AX, self.device_info(bx))
+            self.carry(False)
+        elif ah == 0x44 and al == 1:
+            if dx & 0xFF00:
+                raise Fault("IOCTL 4401h with DH not 0")
+            if bx in self.raw:
+                self.raw[bx] = bool(dx & 0x20)
+            self.carry(False)
+        elif ah == 0x07:
+            if not self.args.console:
+                raise Fault("console key read while the keys are redirected")
+            if self.key_next >= len(self.keys):
+                raise Fault("waits for a key at the console after the last one")
+            self.set(UC_X86_REG_AX, 0x0700 | self.keys[self.key_next])
+            self.key_next += 1
+        elif ah == 0x3F:
+            self.read(bx, cx, ds, dx)
+        elif ah == 0x40:
+            self.write(bx, cx, ds, dx)
+        else:
+            raise Fault("int 21h AX=%04Xh is not served" % ax)
+
+    def device_info(self, handle):
+        """CON as DOS describes it, or a file on drive C:."""
+        console = 0x80D3
+        return console if self.args.console or handle == 2 else 0x0002
+
+    def read(self, handle, count, ds, dx):
+        if handle != 0 or self.args.console:
+            raise Fault("read from handle %d" % handle)
+        data = self.keys[self.key_next:self.key_next + count]
+        self.key_next += len(data)
+        self.uc.mem_write(self.linear(ds, dx), data)
+        self.set(UC_X86_REG_AX, len(data))
+        self.carry(False)
+
+    def write(self, handle, count, ds, dx):
+        data = bytes(self.uc.mem_read(self.linear(ds, dx), count))
+        if handle == 1 and self.args.write_protected:
+            # DOS asks the critical error handler, which fails the call (the
+            # handler itself is tried after the run).
+            self.set(UC_X86_REG_AX, 0x13)
+            self.carry(True)
+            return
+        if handle == 1 and self.disk_room is not None:
+            # A full disk: the write falls short, without an error.
+            data = data[:self.disk_room]
+            self.disk_room -= len(data)
+        (self.out if handle == 1 else self.err).extend(data)
+        self.set(UC_X86_REG_AX, len(data))
+        self.carry(False)
+
+    # The BIOS.
+    def int10(self):
+        ah = self.reg(UC_X86_REG_AX) >> 8
+        if ah == 0x0F:
+            self.set(UC_X86_REG_AX, 80 << 8 | 3)
+            self.set(UC_X86_REG_BX, self.reg(UC_X86_REG_BX) & 0xFF)
+        elif ah not in (0x02, 0x06):
+            raise Fault("int 10h AH=%02Xh is not served" % ah)
+        # Old BIOSes may change every register but the segment registers and SP.
+        for r in (UC_X86_REG_BP, UC_X86_REG_SI, UC_X86_REG_DI, UC_X86_REG_CX, UC_X86_REG_DX):
+            self.set(r, 0xDEAD)
+        if ah != 0x0F:
+            self.set(UC_X86_REG_AX, 0xDEAD)
+            self.set(UC_X86_REG_BX, 0xDEAD)
+
+    def int16(self):
+        raise Fault("int 16h is not served")
+
+    # Interrupt handlers the program installed, called as DOS would.
+    def call_handler(self, vector, ax):
+        if vector not in self.vectors:
+            raise Fault("no int %02Xh handler installed" % vector)
+        seg, ofs = self.vectors[vector]
+        saved = {r: self.reg(r) for r in (UC_X86_REG_CS, UC_X86_REG_IP, UC_X86_REG_SP,
+                                          UC_X86_REG_SS, UC_X86_REG_FLAGS, UC_X86_REG_AX)}
+        sentinel_seg, sentinel_ofs = 0xF000, 0xFFF0
+        sp = (saved[UC_X86_REG_SP] - 6) & 0xFFFF
+        frame = (sentinel_ofs.to_bytes(2, "little") + sentinel_seg.to_bytes(2, "little") +
+                 saved[UC_X86_REG_FLAGS].to_bytes(2, "little"))
+        self.uc.mem_write(self.linear(saved[UC_X86_REG_SS], sp), frame)
+        self.set(UC_X86_REG_SP, sp)
+        self.set(UC_X86_REG_AX, ax)
+        self.uc.emu_start(self.linear(seg, ofs), self.linear(sentinel_seg, sentinel_ofs),
+                          count=1000)
+        if self.linear(self.reg(UC_X86_REG_CS), self.reg(UC_X86_REG_IP)) != self.linear(
+                sentinel_seg, sentinel_ofs):
+            raise Fault("the int %02Xh handler did not return" % vector)
+        answer = self.reg(UC_X86_REG_AX) & 0xFF
+        for r, v in saved.items():
+            self.set(r, v)
+        return answer
+
+    def run(self):
+        self.load()
+        self.uc.hook_add(UC_HOOK_CODE, self.on_code)
+        self.uc.hook_add(UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, self.on_memory)
+        self.uc.hook_add(UC_HOOK_INTR, self.on_interrupt)
+        start = self.psp * 16 + 0x100
+        try:
+            self.uc.emu_start(start, -1)
+        except UcError as e:
+            ip = self.linear(self.reg(UC_X86_REG_CS), self.reg(UC_X86_REG_IP))
+            raise Fault("the CPU stopped at %05X: %s" % (ip, e))
+        if self.status is None:
+            raise Fault("the program stopped without ending through DOS")
+        if self.key_next < len(self.keys) and self.args.all_keys:
+            raise Fault("%d keys were left unread" % (len(self.keys) - self.key_next))
+        # What the run left of DOS's state must be as it found it.
+        if self.break_on != 1:
+            raise Fault("BREAK was left off")
+        if any(self.raw.values()):
+            raise Fault("the console was left in raw mode")
+        if not self.args.handlers:
+            return self.status
+        # Ctrl-C and Ctrl-Break must let the program go on (the handler
+        # returns); a critical error must fail the call.
+        self.call_handler(0x23, 0)
+        if self.call_handler(0x24, 0x1A00) != 3:
+            raise Fault("the critical error handler does not fail the call")
+        return self.status
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    p.add_argument("program")
+    p.add_argument("--memory", help="bytes for linear 0x1C000 on")
+    p.add_argument("--dump", help="file for linear 0x1C000..0x33FFF after the run")
+    p.add_argument("--keys", help="key codes, a redirected file unless --console")
+    p.add_argument("--console", action="store_true", help="the keys are typed at the console")
+    p.add_argument("--out", help="file for standard output")
+    p.add_argument("--err", help="file for standard error")
+    p.add_argument("--psp", type=lambda s: int(s, 0), default=0x0700,
+                   help="segment the program is loaded at (default 0x0700)")
+    p.add_argument("--write-protected", action="store_true",
+                   help="writes to standard output fail with a critical error")
+    p.add_argument("--disk-room", type=int, metavar="BYTES",
+                   help="standard output takes this many bytes, then writes fall short")
+    p.add_argument("--all-keys", action="store_true", help="fail if keys are left unread")
+    p.add_argument("--clocks", action="store_true",
+                   help="print the estimated 8088 clocks on standard error")
+    p.add_argument("--handlers", action="store_true",
+                   help="the program must install int 23h and 24h handlers that go on and fail")
+    p.add_argument("--map", help="the program's linker map, for --time")
+    p.add_argument("--time", metavar="ROUTINE",
+                   help="print the estimated 8088 clocks of the first call of ROUTINE")
+    p.add_argument("--limit", type=int, default=5_000_000, help="most instructions to run")
+    args = p.parse_args()
+    dos = Dos(args)
+    try:
+        status = dos.run()
+    except Fault as fault:
+        sys.stderr.write("emulate_com: %s\n" % fault)
+        return FAULT
+    finally:
+        if args.out:
+            open(args.out, "wb").write(bytes(dos.out))
+        if args.err:
+            open(args.err, "wb").write(bytes(dos.err))
+    if args.dump:
+        open(args.dump, "wb").write(bytes(dos.uc.mem_read(REGION_START, 0x18000)))
+    if args.clocks:
+        sys.stderr.write("clocks %d scan %d instructions %d\n" %
+                         (dos.clocks + dos.scan_clocks, dos.scan_clocks, dos.instructions))
+    if args.time:
+        sys.stderr.write("%s: %s clocks\n" % (args.time, dos.timed_clocks))
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
