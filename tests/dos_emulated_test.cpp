@@ -4,6 +4,8 @@
 // memory, and a failure to write its output never ends in a false success.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "process.h"
 #include "scenarios.h"
 #include "tool_check.h"
@@ -165,6 +167,37 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Done.\r\n", 0},
                     OwnMemoryCase{"at_the_window_end", "0x2380", {}, "File not found.\r\n", 1}),
     [](const testing::TestParamInfo<OwnMemoryCase>& p) { return std::string(p.param.name); });
+
+// Keys from a character device that is not the console go through handle 0,
+// and their end ends the run.
+struct DeviceCase {
+  const char* name;
+  const char* info;
+  std::string keys;
+  int status;
+  const char* last_line;
+};
+
+void PrintTo(const DeviceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class KeysFromDevice : public Emulator, public testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(KeysFromDevice, ReadThroughTheHandle) {
+  const DeviceCase& c = GetParam();
+  Emulated e = emulate(memory_with({{0x1C650, 200, "HELLO"}}), c.keys, {"--stdin-info", c.info});
+  EXPECT_EQ(e.run.status, c.status);
+  std::string out = e.run.out;
+  EXPECT_EQ(out.substr(out.size() - std::min(out.size(), strlen(c.last_line))), c.last_line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, KeysFromDevice,
+    testing::Values(DeviceCase{"nul", "0x8084", hello_keys, 2, "Enter file name:\r\n"},
+                    DeviceCase{"aux", "0x80C0", hello_keys, 0, "Done.\r\n"},
+                    DeviceCase{"aux_runs_out", "0x80C0", "HE", 2, "HE"}),
+    [](const testing::TestParamInfo<DeviceCase>& p) { return std::string(p.param.name); });
 
 // Standard output that cannot be written: before the copy the run fails with
 // memory untouched, after it the run has succeeded and says what was lost.

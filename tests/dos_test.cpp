@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "process.h"
 #include "scenarios.h"
+#include "tool_check.h"
 
 namespace {
 
@@ -68,14 +68,53 @@ std::vector<size_t> typable_scenarios() {
   return list;
 }
 
-// Each scenario with its keys redirected from a file (tag n), and the
-// typable ones once more with their keys typed into the console (tag Cn).
+// The keys as KEYS types them: Ctrl-C is the keystroke 2E03h, as the
+// keyboard gives it, not just the character 03h.
+std::string typed(const std::string& keys) {
+  std::string codes;
+  for (char c : keys) codes += c == '\x03' ? std::string("\0\0\x03\x2E", 4) : std::string(1, c);
+  return codes;
+}
+
+size_t scenario_named(const char* name) {
+  for (size_t i = 0; i < scenarios::all().size(); ++i) {
+    if (std::string(scenarios::all()[i].name) == name) return i;
+  }
+  throw std::runtime_error(std::string("no scenario ") + name);
+}
+
+// Runs that only DOS has: a scenario's memory and keys with another command.
+struct DosOnlyRun {
+  const char* tag;
+  const char* scenario;
+  std::string command;
+};
+
+// Standard input from NUL, which has no keys.
+const DosOnlyRun nul_run = {"NUL", "no keys at all", "DIDI <NUL"};
+
+// LOADFIX loads the program higher: at 64 KiB below the scanned stretch, at
+// 104 across its start, at 112 and 128 inside it, at 134 across its end.
+// The name typed is then in the stretch too, in the program's own memory,
+// and must not be found there.
+const int loadfix_kib[] = {64, 104, 112, 128, 134};
+
+// Each scenario with its keys redirected from a file (tag n), the typable
+// ones once more with their keys typed into the console (tag Cn), then the
+// runs that only DOS has (tags NUL and Lkib).
 std::string batch_for(const std::vector<Scenario>& all) {
   std::string bat = "@ECHO OFF\r\n";
   for (size_t i = 0; i < all.size(); ++i) {
     std::string n = std::to_string(i);
     bat += run_lines(n, n, "DIDI <K" + n + ".KEY");
-    if (typable(all[i])) bat += run_lines(n, "C" + n, "KEYS K" + n + ".KEY\r\nDIDI");
+    if (typable(all[i])) bat += run_lines(n, "C" + n, "KEYS T" + n + ".KEY\r\nDIDI");
+  }
+  bat += run_lines(std::to_string(scenario_named(nul_run.scenario)), nul_run.tag, nul_run.command);
+  std::string not_found = std::to_string(scenario_named("name not found"));
+  for (int kib : loadfix_kib) {
+    std::string k = std::to_string(kib);
+    bat += run_lines(not_found, "L" + k,
+                     "LOADFIX -" + k + " DIDI <K" + not_found + ".KEY");
   }
   return bat;
 }
@@ -94,6 +133,7 @@ class DosRun {
       std::string n = std::to_string(i);
       process::write_file(dir_.path("M" + n + ".BIN"), region_of(scenarios::image_before(all[i])));
       process::write_file(dir_.path("K" + n + ".KEY"), all[i].keys);
+      process::write_file(dir_.path("T" + n + ".KEY"), typed(all[i].keys));
     }
     process::write_file(dir_.path("RUN.BAT"), batch_for(all));
     process::write_file(dir_.path("dosbox.conf"),
@@ -119,17 +159,15 @@ const DosRun& dos_run() {
   return run;
 }
 
-class UnderDosbox : public testing::TestWithParam<size_t> {
+class Dosbox : public testing::Test {
  protected:
   void SetUp() override {
-    if (!dos_run().available()) {
-      const char* ci = std::getenv("CI");
-      if (ci != nullptr && std::string(ci) == "true") FAIL() << "dosbox is missing under CI";
-      GTEST_SKIP() << "dosbox is not installed: DIDI.COM is not tested";
-    }
+    REQUIRE_TOOL(dos_run().available(), "dosbox is not installed: DIDI.COM is not run under DOS");
     ASSERT_EQ(dos_run().result().status, 0) << dos_run().result().err;
   }
 };
+
+class UnderDosbox : public Dosbox, public testing::WithParamInterface<size_t> {};
 
 // What the Linux build gives for a scenario: output, status, memory after.
 process::Result on_linux(const Scenario& s, std::string* memory_after) {
@@ -167,6 +205,23 @@ class TypedUnderDosbox : public UnderDosbox {};
 TEST_P(TypedUnderDosbox, SameAsLinux) {
   expect_same_as_linux(scenarios::all()[GetParam()], "C" + std::to_string(GetParam()));
 }
+
+TEST_F(Dosbox, NulGivesNoKeys) {
+  expect_same_as_linux(scenarios::all()[scenario_named(nul_run.scenario)], nul_run.tag);
+}
+
+class LoadedHigher : public Dosbox, public testing::WithParamInterface<int> {};
+
+TEST_P(LoadedHigher, NeverFindsItsOwnCopyOfTheName) {
+  const Scenario& s = scenarios::all()[scenario_named("name not found")];
+  std::string k = std::to_string(GetParam());
+  // LOADFIX says what it allocates and frees on standard output as well; it
+  // does not hand on the program's exit status.
+  EXPECT_EQ(dos_run().file("OL" + k + ".TXT"),
+            k + " kb allocated.\r\n" + s.output + k + " kb freed.\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kib, LoadedHigher, testing::ValuesIn(loadfix_kib));
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, TypedUnderDosbox, testing::ValuesIn(typable_scenarios()),
                          [](const testing::TestParamInfo<size_t>& p) {

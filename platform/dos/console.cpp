@@ -21,6 +21,7 @@ struct Output {
 // How the run found the console, to be put back at every exit.
 struct ConsoleState {
   bool keys_from_console;
+  bool keys_from_null;  // NUL has no keys (DOSBox's NUL claims to give bytes)
   uint16_t stdin_info;
   uint16_t stdout_info;
   uint8_t break_checking;
@@ -85,8 +86,10 @@ void start_console() {
   console.stdin_info = dos_device_info(dos::stdin_handle);
   console.stdout_info = dos_device_info(dos::stdout_handle);
   console.break_checking = dos_break_checking();
-  console.keys_from_console = (console.stdin_info & dos::device_character) != 0 &&
-                              (console.stdin_info & dos::device_console_input) != 0;
+  bool keys_from_device = (console.stdin_info & dos::device_character) != 0;
+  console.keys_from_console =
+      keys_from_device && (console.stdin_info & dos::device_console_input) != 0;
+  console.keys_from_null = keys_from_device && (console.stdin_info & dos::device_null) != 0;
   out.console = (console.stdout_info & dos::device_character) != 0 &&
                 (console.stdout_info & dos::device_console_output) != 0;
   dos_set_break_checking(0);
@@ -129,6 +132,7 @@ void clrscr() {
 
 uint16_t getch() {
   if (console.keys_from_console) return dos_console_key();
+  if (console.keys_from_null) return end_of_input;
   uint8_t key;
   if (dos_read(dos::stdin_handle, &key, 1) != 1) return end_of_input;
   return key;

@@ -196,8 +196,10 @@ class Dos:
             raise Fault("int 21h AX=%04Xh is not served" % ax)
 
     def device_info(self, handle):
-        """CON as DOS describes it, or a file on drive C:."""
+        """CON as DOS describes it, a file on drive C:, or --stdin-info."""
         console = 0x80D3
+        if handle == 0 and self.args.stdin_info is not None:
+            return self.args.stdin_info
         return console if self.args.console or handle == 2 else 0x0002
 
     def read(self, handle, count, ds, dx):
@@ -306,6 +308,8 @@ def main():
     p.add_argument("--console", action="store_true", help="the keys are typed at the console")
     p.add_argument("--out", help="file for standard output")
     p.add_argument("--err", help="file for standard error")
+    p.add_argument("--stdin-info", type=lambda s: int(s, 0), metavar="INFO",
+                   help="standard input is a device with this IOCTL information (NUL: 0x8084)")
     p.add_argument("--psp", type=lambda s: int(s, 0), default=0x0700,
                    help="segment the program is loaded at (default 0x0700)")
     p.add_argument("--write-protected", action="store_true",
