@@ -3,6 +3,9 @@
 # of our own. Open Watcom is found through WATCOM, a cache or environment
 # variable naming its root (the folder with binl64/ and h/).
 set(WATCOM "$ENV{WATCOM}" CACHE PATH "Root of an Open Watcom v2 installation, for DIDI.COM")
+if(NOT WATCOM AND DEFINED ENV{WATCOM})
+  set(WATCOM "$ENV{WATCOM}" CACHE PATH "Root of an Open Watcom v2 installation, for DIDI.COM" FORCE)
+endif()
 find_program(DIDI_WPP wpp PATHS ${WATCOM}/binl64 ${WATCOM}/binl NO_DEFAULT_PATH)
 find_program(DIDI_WASM wasm PATHS ${WATCOM}/binl64 ${WATCOM}/binl NO_DEFAULT_PATH)
 find_program(DIDI_WLINK wlink PATHS ${WATCOM}/binl64 ${WATCOM}/binl NO_DEFAULT_PATH)

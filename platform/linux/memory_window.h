@@ -23,10 +23,9 @@ inline uint8_t peek_byte(uint16_t seg, uint16_t ofs) {
 // end if there is none. The image holds no memory of the program's own.
 inline uint16_t find_byte(uint16_t seg, uint16_t ofs, uint16_t end, uint8_t value) {
   if (ofs >= end) return end;
-  const uint8_t* from = real_memory + uint32_t{seg} * 16u + ofs;
-  const void* found = memchr(from, value, end - ofs);
-  return found == nullptr ? end
-                          : static_cast<uint16_t>(ofs + (static_cast<const uint8_t*>(found) - from));
+  const uint8_t* bytes = real_memory + uint32_t{seg} * 16u;
+  const void* found = memchr(bytes + ofs, value, end - ofs);
+  return found == nullptr ? end : static_cast<uint16_t>(static_cast<const uint8_t*>(found) - bytes);
 }
 
 // Copies text and its NUL to successive offsets of dest's segment.
