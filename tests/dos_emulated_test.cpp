@@ -246,4 +246,52 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"room_for_all", {"--disk-room", "1000"}, 0, "", true}),
     [](const testing::TestParamInfo<OutputCase>& p) { return std::string(p.param.name); });
 
+// The test helpers are 8086 programs too, and do what the DOSBox tests
+// rely on.
+class Helper : public Emulator {
+ protected:
+  process::Result run(const char* program, const std::string& tail,
+                      std::vector<std::string> options = {}) {
+    std::vector<std::string> argv = {DIDI_PYTHON, DIDI_EMULATOR,
+                                     std::string(DIDI_DOS_DIR) + "/" + program, "--tail", tail,
+                                     "--dir", dir.path("")};
+    argv.insert(argv.end(), options.begin(), options.end());
+    process::Result r = process::run(argv, "");
+    EXPECT_NE(r.status, emulation_fault) << r.err;
+    return r;
+  }
+  process::TempDir dir;
+};
+
+std::string some_memory() {
+  std::string bytes(region_size, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+  return bytes;
+}
+
+TEST_F(Helper, LoadmemFillsTheRegion) {
+  process::write_file(dir.path("M.BIN"), some_memory());
+  EXPECT_EQ(run("LOADMEM.COM", "M.BIN", {"--dump", dir.path("after")}).status, 0);
+  EXPECT_TRUE(process::read_file(dir.path("after")) == some_memory());
+}
+
+TEST_F(Helper, LoadmemRefusesAShortFile) {
+  process::write_file(dir.path("M.BIN"), some_memory().substr(0, 1000));
+  process::Result r = run("LOADMEM.COM", "M.BIN");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(Helper, DumpmemWritesTheRegion) {
+  process::write_file(dir.path("M.BIN"), some_memory());
+  EXPECT_EQ(run("DUMPMEM.COM", "A.BIN", {"--memory", dir.path("M.BIN")}).status, 0);
+  EXPECT_TRUE(process::read_file(dir.path("A.BIN")) == some_memory());
+}
+
+TEST_F(Helper, KeysTypesCharactersExtendedKeysAndBoth) {
+  process::write_file(dir.path("K.KEY"), "A\0\x1c\0\0\x03\x2e"s);
+  EXPECT_EQ(run("KEYS.COM", "K.KEY", {"--typed", dir.path("typed")}).status, 0);
+  EXPECT_EQ(process::read_file(dir.path("typed")), "A\0\0\x1c\x03\x2e"s);
+}
+
 }  // namespace

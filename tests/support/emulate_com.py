@@ -12,6 +12,7 @@ its standard output and error go to files. The exit status is the program's;
 """
 
 import argparse
+import os
 import sys
 
 from unicorn import (UC_ARCH_X86, UC_HOOK_CODE, UC_HOOK_INTR, UC_HOOK_MEM_READ,
@@ -66,6 +67,8 @@ class Dos:
         self.instructions = 0
         self.last_rep = None
         self.disk_room = args.disk_room
+        self.files = {}  # handle: open file in --dir
+        self.typed = bytearray()  # keys put into the BIOS keyboard buffer
         self.timed_at = self.timed_address(args.map, args.time) if args.time else None
         self.timed_return = None
         self.timed_clocks = None
@@ -93,8 +96,9 @@ class Dos:
         psp = bytearray(0x100)
         psp[0:2] = b"\xCD\x20"
         psp[2:4] = MEMORY_TOP_SEG.to_bytes(2, "little")
-        psp[0x80] = 0
-        psp[0x81] = 0x0D
+        tail = b" " + self.args.tail.encode() if self.args.tail else b""
+        psp[0x80] = len(tail)
+        psp[0x81:0x82 + len(tail)] = tail + b"\r"
         self.uc.mem_write(base, bytes(psp) + program)
         for r in (UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS):
             self.set(r, self.psp)
@@ -188,12 +192,44 @@ class Dos:
                 raise Fault("waits for a key at the console after the last one")
             self.set(UC_X86_REG_AX, 0x0700 | self.keys[self.key_next])
             self.key_next += 1
+        elif ah in (0x3C, 0x3D):
+            self.open_file(ah == 0x3C, ds, dx)
+        elif ah == 0x3E:
+            self.files.pop(bx).close()
+            self.carry(False)
+        elif ah == 0x3F and bx in self.files:
+            data = self.files[bx].read(cx)
+            self.uc.mem_write(self.linear(ds, dx), data)
+            self.set(UC_X86_REG_AX, len(data))
+            self.carry(False)
+        elif ah == 0x40 and bx in self.files:
+            self.files[bx].write(bytes(self.uc.mem_read(self.linear(ds, dx), cx)))
+            self.set(UC_X86_REG_AX, cx)
+            self.carry(False)
         elif ah == 0x3F:
             self.read(bx, cx, ds, dx)
         elif ah == 0x40:
             self.write(bx, cx, ds, dx)
         else:
             raise Fault("int 21h AX=%04Xh is not served" % ax)
+
+    def open_file(self, create, ds, dx):
+        """Opens or creates a file of --dir by its DOS name."""
+        name = bytes(self.uc.mem_read(self.linear(ds, dx), 128)).split(b"\0")[0].decode()
+        if not self.args.dir or not name or "/" in name or "\\" in name:
+            self.set(UC_X86_REG_AX, 2)
+            self.carry(True)
+            return
+        try:
+            f = open(os.path.join(self.args.dir, name), "wb" if create else "rb")
+        except OSError:
+            self.set(UC_X86_REG_AX, 2)
+            self.carry(True)
+            return
+        handle = 5 + len(self.files)
+        self.files[handle] = f
+        self.set(UC_X86_REG_AX, handle)
+        self.carry(False)
 
     def device_info(self, handle):
         """CON as DOS describes it, a file on drive C:, or --stdin-info."""
@@ -243,7 +279,12 @@ class Dos:
             self.set(UC_X86_REG_BX, 0xDEAD)
 
     def int16(self):
-        raise Fault("int 16h is not served")
+        if self.reg(UC_X86_REG_AX) >> 8 != 0x05:
+            raise Fault("int 16h AH=%02Xh is not served" % (self.reg(UC_X86_REG_AX) >> 8))
+        self.typed.extend(self.reg(UC_X86_REG_CX).to_bytes(2, "little"))
+        self.set(UC_X86_REG_AX, self.reg(UC_X86_REG_AX) & 0xFF00)  # AL 0: stored
+        for r in (UC_X86_REG_BP, UC_X86_REG_SI, UC_X86_REG_DI, UC_X86_REG_BX, UC_X86_REG_DX):
+            self.set(r, 0xDEAD)
 
     # Interrupt handlers the program installed, called as DOS would.
     def call_handler(self, vector, ax):
@@ -308,6 +349,10 @@ def main():
     p.add_argument("--console", action="store_true", help="the keys are typed at the console")
     p.add_argument("--out", help="file for standard output")
     p.add_argument("--err", help="file for standard error")
+    p.add_argument("--tail", help="the command line's arguments")
+    p.add_argument("--dir", help="folder of the files the program opens by name")
+    p.add_argument("--typed", help="file for the keys put into the BIOS keyboard buffer, "
+                   "as little-endian words")
     p.add_argument("--stdin-info", type=lambda s: int(s, 0), metavar="INFO",
                    help="standard input is a device with this IOCTL information (NUL: 0x8084)")
     p.add_argument("--psp", type=lambda s: int(s, 0), default=0x0700,
@@ -337,6 +382,8 @@ def main():
             open(args.out, "wb").write(bytes(dos.out))
         if args.err:
             open(args.err, "wb").write(bytes(dos.err))
+    if args.typed:
+        open(args.typed, "wb").write(bytes(dos.typed))
     if args.dump:
         open(args.dump, "wb").write(bytes(dos.uc.mem_read(REGION_START, 0x18000)))
     if args.clocks:
