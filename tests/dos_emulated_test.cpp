@@ -33,10 +33,20 @@ Emulated emulate(const image::Bytes& memory, const std::string& keys,
   process::TempDir dir;
   process::write_file(dir.path("memory.bin"), region_of(memory));
   process::write_file(dir.path("keys"), keys);
-  std::vector<std::string> argv = {DIDI_PYTHON, DIDI_EMULATOR, DIDI_DOS_DIR "/DIDI.COM",
-                                   "--memory", dir.path("memory.bin"), "--keys", dir.path("keys"),
-                                   "--out", dir.path("out"), "--err", dir.path("err"),
-                                   "--dump", dir.path("after.bin"), "--handlers"};
+  std::vector<std::string> argv = {DIDI_PYTHON,
+                                   DIDI_EMULATOR,
+                                   DIDI_DOS_DIR "/DIDI.COM",
+                                   "--memory",
+                                   dir.path("memory.bin"),
+                                   "--keys",
+                                   dir.path("keys"),
+                                   "--out",
+                                   dir.path("out"),
+                                   "--err",
+                                   dir.path("err"),
+                                   "--dump",
+                                   dir.path("after.bin"),
+                                   "--handlers"};
   argv.insert(argv.end(), options.begin(), options.end());
   Emulated e;
   e.run = process::run(argv, "");
@@ -50,8 +60,9 @@ Emulated emulate(const image::Bytes& memory, const std::string& keys,
 class Emulator : public testing::Test {
  protected:
   void SetUp() override {
-    REQUIRE_TOOL(std::string(DIDI_PYTHON) != "", "python3 with unicorn is missing: "
-                                                  "DIDI.COM is not run on an emulated 8086");
+    REQUIRE_TOOL(std::string(DIDI_PYTHON) != "",
+                 "python3 with unicorn is missing: "
+                 "DIDI.COM is not run on an emulated 8086");
   }
 };
 
@@ -160,12 +171,11 @@ TEST_P(ProgramInTheWindow, NeverFindsItself) {
 
 INSTANTIATE_TEST_SUITE_P(
     Loads, ProgramInTheWindow,
-    testing::Values(OwnMemoryCase{"no_file", "0x1E00", {}, "File not found.\r\n", 1},
-                    OwnMemoryCase{"file_after_it", "0x1E00", {{0x22010, 200, "HELLO"}},
-                                  "Done.\r\n", 0},
-                    OwnMemoryCase{"file_before_it", "0x2000", {{0x1C650, 200, "HELLO"}},
-                                  "Done.\r\n", 0},
-                    OwnMemoryCase{"at_the_window_end", "0x2380", {}, "File not found.\r\n", 1}),
+    testing::Values(
+        OwnMemoryCase{"no_file", "0x1E00", {}, "File not found.\r\n", 1},
+        OwnMemoryCase{"file_after_it", "0x1E00", {{0x22010, 200, "HELLO"}}, "Done.\r\n", 0},
+        OwnMemoryCase{"file_before_it", "0x2000", {{0x1C650, 200, "HELLO"}}, "Done.\r\n", 0},
+        OwnMemoryCase{"at_the_window_end", "0x2380", {}, "File not found.\r\n", 1}),
     [](const testing::TestParamInfo<OwnMemoryCase>& p) { return std::string(p.param.name); });
 
 // Keys from a character device that is not the console go through handle 0,
@@ -252,9 +262,9 @@ class Helper : public Emulator {
  protected:
   process::Result run(const char* program, const std::string& tail,
                       std::vector<std::string> options = {}) {
-    std::vector<std::string> argv = {DIDI_PYTHON, DIDI_EMULATOR,
-                                     std::string(DIDI_DOS_DIR) + "/" + program, "--tail", tail,
-                                     "--dir", dir.path("")};
+    std::vector<std::string> argv = {
+        DIDI_PYTHON, DIDI_EMULATOR, std::string(DIDI_DOS_DIR) + "/" + program, "--tail", tail,
+        "--dir",     dir.path("")};
     argv.insert(argv.end(), options.begin(), options.end());
     process::Result r = process::run(argv, "");
     EXPECT_NE(r.status, emulation_fault) << r.err;

@@ -113,8 +113,7 @@ std::string batch_for(const std::vector<Scenario>& all) {
   std::string not_found = std::to_string(scenario_named("name not found"));
   for (int kib : loadfix_kib) {
     std::string k = std::to_string(kib);
-    bat += run_lines(not_found, "L" + k,
-                     "LOADFIX -" + k + " DIDI <K" + not_found + ".KEY");
+    bat += run_lines(not_found, "L" + k, "LOADFIX -" + k + " DIDI <K" + not_found + ".KEY");
   }
   return bat;
 }

@@ -11,9 +11,9 @@ namespace didi {
 namespace {
 
 struct Output {
-  bool console;   // written at once; otherwise gathered in buffer
-  bool failed;    // a write failed or fell short
-  bool saved;     // the string has been copied: the run has succeeded
+  bool console;  // written at once; otherwise gathered in buffer
+  bool failed;   // a write failed or fell short
+  bool saved;    // the string has been copied: the run has succeeded
   uint16_t length;
   char buffer[512];
 };
@@ -146,7 +146,8 @@ void input_ended() {
 
 void exit(int16_t status) {
   flush_output();
-  if (out.failed) write_error("didi: the string was saved, but not all output could be written\r\n");
+  if (out.failed)
+    write_error("didi: the string was saved, but not all output could be written\r\n");
   end_with(static_cast<uint8_t>(status));
 }
 

@@ -20,6 +20,9 @@ const uint16_t device_character = 0x80;
 
 }  // namespace dos
 
+// The pragmas are Open Watcom's own syntax, which clang-format would mangle.
+// clang-format off
+
 // Writes count bytes on a handle (AH=40h): the count written, 0xFFFF on failure.
 uint16_t dos_write(uint16_t handle, const void* bytes, uint16_t count);
 #pragma aux dos_write = \
@@ -196,3 +199,4 @@ bool bios_stuff_key(uint16_t key);
     "xor al, 1" \
     parm [cx] value [al] modify exact [ax bx cx dx];
 
+// clang-format on

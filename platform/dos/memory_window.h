@@ -10,12 +10,14 @@
 // ofs + count if there is none; count is not 0. REPNE SCASB, the 8086's own
 // search, takes 15 clocks a byte where a compiled loop takes some 55.
 uint16_t far_scan_bytes(uint16_t seg, uint16_t ofs, uint16_t count, uint8_t value);
+// clang-format off
 #pragma aux far_scan_bytes = \
     "repne scasb" \
     "jne end_of_range" \
     "dec di" \
     "end_of_range:" \
     parm [es] [di] [cx] [al] value [di] modify exact [cx di];
+// clang-format on
 
 namespace didi {
 

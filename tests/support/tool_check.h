@@ -11,8 +11,8 @@ inline bool running_under_ci() {
   return ci != nullptr && std::string(ci) == "true";
 }
 
-#define REQUIRE_TOOL(available, notice)    \
-  if (!(available)) {                      \
+#define REQUIRE_TOOL(available, notice)       \
+  if (!(available)) {                         \
     if (running_under_ci()) FAIL() << notice; \
-    GTEST_SKIP() << notice;                \
+    GTEST_SKIP() << notice;                   \
   }
