@@ -8,7 +8,8 @@
         .8086
 DGROUP  group   _TEXT, CONST, CONST2, _DATA, _BSS, STACK
 
-STACK_BYTES     equ     1024    ; the program's calls, DOS's and interrupts'
+STACK_BYTES     equ     1024    ; the program's calls need some 140, the rest is
+                                ; for DOS's and interrupt handlers' pushes
 
 _TEXT   segment word public 'CODE'
         assume  cs:DGROUP, ds:DGROUP, es:DGROUP, ss:DGROUP
