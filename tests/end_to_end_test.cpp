@@ -104,7 +104,7 @@ TEST(Image, DefaultsToMemoryImgInTheWorkingDirectory) {
   std::string image = dir.path("memory.img");
   process::write_file(image, std::string(16, '\0'));
   process::Result run =
-      process::run({"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" ignored args",
+      process::run({"/bin/sh", "-c", "cd \"$0\" && exec \"$1\"",
                     image.substr(0, image.rfind('/')), DIDI_BINARY},
                    "A" + std::string("\0\x1c", 2) + "100" + std::string("\0\x1cx", 3));
   EXPECT_EQ(run.status, 1) << run.err;

@@ -19,7 +19,8 @@ constexpr int sequence_wait_ms = 50;
 
 struct Output {
   bool terminal;
-  bool failed;
+  bool failed;      // after the string was saved, a write failed
+  int failure;      // its errno
   unsigned length;
   char buffer[4096];
 };
@@ -36,6 +37,7 @@ struct Input {
 
 Output out;
 Input in;
+volatile sig_atomic_t string_saved = 0;
 char clear_sequence[64];
 size_t clear_length;
 
@@ -50,14 +52,20 @@ bool write_all(int fd, const char* bytes, size_t count) {
   return true;
 }
 
+// Writes to standard output. Before the string is saved a failure ends the
+// run with the image untouched; after it the run has succeeded, and the loss
+// is reported at the end.
+void send(const char* bytes, size_t count) {
+  if (out.failed || write_all(STDOUT_FILENO, bytes, count)) return;
+  if (!string_saved) host_failure("cannot write to standard output: ", strerror(errno));
+  out.failed = true;
+  out.failure = errno;
+}
+
 void flush_output() {
-  if (out.length == 0 || out.failed) return;
   unsigned length = out.length;
   out.length = 0;
-  if (!write_all(STDOUT_FILENO, out.buffer, length)) {
-    out.failed = true;
-    host_failure("cannot write to standard output: ", strerror(errno));
-  }
+  if (length != 0) send(out.buffer, length);
 }
 
 // Fills the input buffer; false when there is nothing more to read.
@@ -75,6 +83,11 @@ bool read_input() {
   }
 }
 
+// Writes to standard error, however long the text.
+void write_error(const char* text) {
+  write_all(STDERR_FILENO, text, strlen(text));
+}
+
 bool more_within(int milliseconds) {
   struct pollfd poll_in = {STDIN_FILENO, POLLIN, 0};
   int ready;
@@ -86,6 +99,7 @@ bool more_within(int milliseconds) {
 
 // The next key from the terminal, decoded; codes of one key are queued.
 uint16_t terminal_key() {
+  if (in.ended) return end_of_input;
   while (in.pending_next >= in.pending.count) {
     in.pending_next = 0;
     if (in.next >= in.length) {
@@ -93,7 +107,10 @@ uint16_t terminal_key() {
         in.pending = decode_timeout(in.decoder);
         continue;
       }
-      if (!read_input()) host_failure("the terminal was closed", "");
+      if (!read_input()) {
+        in.ended = true;  // a closed terminal gives no more keys
+        return end_of_input;
+      }
     }
     in.pending = decode_byte(in.decoder, in.buffer[in.next++]);
   }
@@ -115,11 +132,13 @@ void start_console() {
   signal(SIGPIPE, SIG_IGN);  // a closed output shows up as a write error instead
   out.terminal = isatty(STDOUT_FILENO) == 1;
   in.terminal = isatty(STDIN_FILENO) == 1;
-  if (out.terminal) clear_length = find_clear_sequence(clear_sequence, sizeof clear_sequence);
-  if (out.terminal && clear_length == 0) {
-    static const char ansi_clear[] = "\x1b[H\x1b[2J";
-    memcpy(clear_sequence, ansi_clear, sizeof ansi_clear - 1);
-    clear_length = sizeof ansi_clear - 1;
+  if (out.terminal) {
+    // A terminal that cannot clear gets a line end; one whose entry cannot be
+    // found is most likely ANSI.
+    long found = find_clear_sequence(clear_sequence, sizeof clear_sequence);
+    const char* fallback = found == 0 ? "\r\n" : "\x1b[H\x1b[2J";
+    if (found <= 0) memcpy(clear_sequence, fallback, strlen(fallback));
+    clear_length = found > 0 ? static_cast<size_t>(found) : strlen(fallback);
   }
   if (in.terminal) enter_raw_mode(STDIN_FILENO);
 }
@@ -140,9 +159,19 @@ void write_out(const char* bytes, uint16_t count) {
 void clrscr() {
   if (!out.terminal) return;
   flush_output();
-  if (!write_all(STDOUT_FILENO, clear_sequence, clear_length)) {
-    host_failure("cannot write to standard output: ", strerror(errno));
-  }
+  send(clear_sequence, clear_length);
+}
+
+void commit_output() {
+  flush_output();
+}
+
+void mark_saved() {
+  string_saved = 1;
+}
+
+bool saved() {
+  return string_saved != 0;
 }
 
 uint16_t getch() {
@@ -151,24 +180,32 @@ uint16_t getch() {
 }
 
 void input_ended() {
-  host_failure("key input ended before the entry was finished", "");
+  host_failure(in.terminal ? "the terminal was closed" : "key input ended before the entry was finished", "");
 }
 
 void exit(int16_t status) {
   flush_output();
   restore_terminal();
+  if (out.failed) {
+    write_error("didi: the string was saved, but not all output could be written: ");
+    write_error(strerror(out.failure));
+    write_error("\n");
+  }
   _exit(status);
 }
 
-void host_failure(const char* what, const char* detail) {
+void host_failure(const char* const* parts, size_t count) {
   flush_output();
   restore_terminal();
-  char line[1024] = "didi: ";
-  strncat(line, what, sizeof line - strlen(line) - 3);
-  strncat(line, detail, sizeof line - strlen(line) - 3);
-  strcat(line, "\n");
-  write_all(STDERR_FILENO, line, strlen(line));
+  write_error("didi: ");
+  for (size_t i = 0; i < count; ++i) write_error(parts[i]);
+  write_error("\n");
   _exit(2);
+}
+
+void host_failure(const char* what, const char* detail) {
+  const char* parts[] = {what, detail};
+  host_failure(parts, 2);
 }
 
 }  // namespace didi

@@ -1,20 +1,37 @@
 // The Linux host behind the console and the memory window.
 #pragma once
+#include <stddef.h>
 
 namespace didi {
 
-// Maps the memory image at path for reading and opens it for writing; on
-// failure reports it and ends the process with status 2.
+// Makes sure descriptors 0, 1 and 2 are open, so that no file the program
+// opens takes their place; /dev/null stands in for a closed one. A closed
+// standard input or output is then reported, ending with status 2.
+void guard_standard_descriptors();
+void refuse_closed_standard_descriptors();
+
+// Reads the memory image at path and opens it for writing; on failure
+// reports it and ends the process with status 2.
 void open_memory_image(const char* path);
 
 // Sets up key input and output on standard input and output.
 void start_console();
 
-// Writes one line "didi: what" to standard error, restores the terminal and
-// ends the process with status 2.
+// Writes out everything shown so far: a failure to show it must still leave
+// the image untouched.
+void commit_output();
+
+// The string has been saved: whatever happens now, the run has succeeded.
+void mark_saved();
+bool saved();
+
+// Writes one line "didi: " and the parts to standard error, restores the
+// terminal and ends the process with status 2.
+[[noreturn]] void host_failure(const char* const* parts, size_t count);
 [[noreturn]] void host_failure(const char* what, const char* detail);
 
-// Puts the terminal on fd into raw mode; it is restored on every way out.
+// Puts the terminal on fd into raw mode; it is restored on every way out,
+// and put back into raw mode when the program continues after a stop.
 void enter_raw_mode(int fd);
 void restore_terminal();
 

@@ -1,13 +1,11 @@
 // Real-mode memory backed by an image file: byte k of the file is linear
-// address k. Reads go through a shared read-only mapping, so a run touches
-// only the pages it looks at, whatever the image's size; the one copy goes
-// through pwrite and fdatasync, so that its failure can be told apart from
-// success.
+// address k. What real-mode addressing can reach is read into memory once,
+// at the start, so a later read error or a truncated image cannot kill the
+// run; the one copy goes back through pwrite and fdatasync, so that its
+// failure can be told apart from success.
 #include <errno.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,77 +17,35 @@ namespace {
 
 int image_fd = -1;
 const char* image_path = "";
-uint64_t image_size = 0;
 
-[[noreturn]] void image_failure(const char* what, const char* reason) {
-  char line[768];
-  snprintf(line, sizeof line, "%s: %s: %s", image_path, what, reason);
-  host_failure(line, "");
+// Real-mode memory as the image gives it; 0xFF past its end, as unpopulated
+// memory reads.
+uint8_t memory_bytes[real_mode_bytes];
+
+void image_failure(const char* what, const char* reason) {
+  const char* parts[] = {image_path, ": ", what, ": ", reason};
+  host_failure(parts, sizeof parts / sizeof parts[0]);
 }
 
 // Moves count bytes between memory and the image at linear with pread or
-// pwrite, going on after a partial transfer.
+// pwrite, going on after a partial transfer; a transfer of 0 is an end.
 template <typename Transfer, typename Byte>
-bool transfer_all(Transfer transfer, Byte* bytes, uint32_t count, uint32_t linear) {
-  while (count > 0) {
-    ssize_t done = transfer(image_fd, bytes, count, linear);
+uint32_t transfer_all(Transfer transfer, Byte* bytes, uint32_t count, uint32_t linear) {
+  uint32_t moved = 0;
+  while (moved < count) {
+    ssize_t done = transfer(image_fd, bytes + moved, count - moved, linear + moved);
     if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    bytes += done;
-    linear += static_cast<uint32_t>(done);
-    count -= static_cast<uint32_t>(done);
+    if (done < 0) return moved;
+    if (done == 0) break;
+    moved += static_cast<uint32_t>(done);
   }
-  return true;
+  return moved;
 }
 
-// Bytes of unpopulated memory, ready in the program file, so that making
-// them costs no work at run time.
-constexpr auto unpopulated = [] {
-  struct Page {
-    uint8_t bytes[4096];
-  } page{};
-  for (uint8_t& byte : page.bytes) byte = 0xFF;
-  return page;
-}();
-
-// A file of one page of 0xFF bytes, to be mapped wherever the image ends.
-int unpopulated_page(uint32_t page) {
-  int fd = memfd_create("didi-unpopulated", MFD_CLOEXEC);
-  if (fd < 0) image_failure("cannot map the memory image", strerror(errno));
-  for (uint32_t done = 0; done < page; done += sizeof unpopulated.bytes) {
-    if (write(fd, unpopulated.bytes, sizeof unpopulated.bytes) != sizeof unpopulated.bytes) {
-      image_failure("cannot map the memory image", strerror(errno));
-    }
-  }
-  return fd;
-}
-
-void map_at(uint8_t* at, uint32_t length, int prot, int flags, int fd) {
-  if (mmap(at, length, prot, flags | MAP_FIXED, fd, 0) == MAP_FAILED) {
-    image_failure("cannot map the memory image", strerror(errno));
-  }
-}
-
-// An image shorter than real-mode memory: its whole pages are mapped, and
-// every page after them is a private copy of a page of 0xFF bytes; the
-// image's last, partial page is read into the first of those.
-uint8_t* map_short_image(uint32_t size) {
-  uint32_t page = static_cast<uint32_t>(sysconf(_SC_PAGESIZE));
-  uint32_t span = (real_mode_bytes + page - 1) / page * page;
-  void* area = mmap(nullptr, span, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (area == MAP_FAILED) image_failure("cannot map the memory image", strerror(errno));
-  auto* bytes = static_cast<uint8_t*>(area);
-  uint32_t whole_pages = size / page * page;
-  if (whole_pages > 0) map_at(bytes, whole_pages, PROT_READ, MAP_SHARED, image_fd);
-  int ones = unpopulated_page(page);
-  for (uint32_t at = whole_pages; at < span; at += page) {
-    map_at(bytes + at, page, PROT_READ | PROT_WRITE, MAP_PRIVATE, ones);
-  }
-  close(ones);
-  if (!transfer_all(pread, bytes + whole_pages, size - whole_pages, whole_pages)) {
-    image_failure("cannot read the memory image", strerror(errno));
-  }
-  return bytes;
+uint64_t image_size() {
+  struct stat info;
+  if (fstat(image_fd, &info) != 0) image_failure("cannot read the memory image", strerror(errno));
+  return static_cast<uint64_t>(info.st_size);
 }
 
 }  // namespace
@@ -101,29 +57,35 @@ void open_memory_image(const char* path) {
   struct stat info;
   if (fstat(image_fd, &info) != 0) image_failure("cannot open the memory image", strerror(errno));
   if (!S_ISREG(info.st_mode)) image_failure("cannot open the memory image", "not a regular file");
-  image_size = static_cast<uint64_t>(info.st_size);
-  if (image_size >= real_mode_bytes) {
-    void* bytes = mmap(nullptr, real_mode_bytes, PROT_READ, MAP_SHARED, image_fd, 0);
-    if (bytes == MAP_FAILED) image_failure("cannot map the memory image", strerror(errno));
-    real_memory = static_cast<const uint8_t*>(bytes);
-  } else {
-    real_memory = map_short_image(static_cast<uint32_t>(image_size));
+  uint64_t size = static_cast<uint64_t>(info.st_size);
+  uint32_t wanted = size < real_mode_bytes ? static_cast<uint32_t>(size) : real_mode_bytes;
+  errno = 0;
+  uint32_t got = transfer_all(pread, memory_bytes, wanted, 0);
+  if (got < wanted) {
+    image_failure("cannot read the memory image", errno != 0 ? strerror(errno) : "it got shorter");
   }
+  memset(memory_bytes + got, 0xFF, real_mode_bytes - got);
+  real_memory = memory_bytes;
 }
 
 FarAddress _fstrcpy(FarAddress dest, const char* text) {
+  commit_output();
   // Offsets wrap within the segment, so the bytes may form two runs.
   uint32_t count = static_cast<uint32_t>(strlen(text)) + 1;
   uint32_t first = 0x10000u - dest.ofs < count ? 0x10000u - dest.ofs : count;
   uint32_t start = uint32_t{dest.seg} * 16u + dest.ofs;
   uint32_t wrapped = uint32_t{dest.seg} * 16u;
-  if (start + first > image_size || (count > first && wrapped + count - first > image_size)) {
+  // The image may have changed since it was read: it must still hold the copy.
+  uint64_t size = image_size();
+  if (start + first > size || (count > first && wrapped + count - first > size)) {
     image_failure("cannot save the example string", "it would reach past the end of the image");
   }
-  if (!transfer_all(pwrite, text, first, start) ||
-      !transfer_all(pwrite, text + first, count - first, wrapped) || fdatasync(image_fd) != 0) {
+  if (transfer_all(pwrite, text, first, start) != first ||
+      transfer_all(pwrite, text + first, count - first, wrapped) != count - first ||
+      fdatasync(image_fd) != 0) {
     image_failure("cannot save the example string", strerror(errno));
   }
+  mark_saved();
   return dest;
 }
 

@@ -1,6 +1,8 @@
-// Raw mode for the terminal, and its settings put back on every way out.
+// Raw mode for the terminal, and its settings put back on every way out:
+// before any signal that ends the program, and around a stop by job control.
 #include <signal.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include "host.h"
 
@@ -8,19 +10,62 @@ namespace didi {
 namespace {
 
 int raw_fd = -1;
-struct termios saved;
+struct termios cooked, raw;
 
-void restore_and_die(int signal_number) {
+// Signals whose default action ends the process (SIGPIPE is ignored, and
+// SIGKILL cannot be caught).
+const int ending_signals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                              SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGALRM,
+                              SIGTERM, SIGXCPU, SIGXFSZ,   SIGVTALRM, SIGPROF, SIGIO,
+                              SIGPWR,  SIGSYS,  SIGSTKFLT};
+
+void set_raw() {
+  tcsetattr(raw_fd, TCSADRAIN, &raw);
+}
+
+void on_ending_signal(int signal_number) {
   restore_terminal();
-  signal(signal_number, SIG_DFL);
+  // A hang-up after the string was saved ends a run that has succeeded.
+  if (signal_number == SIGHUP && saved()) _exit(0);
+  // Reset on entry: this one now takes its default action.
   raise(signal_number);
+}
+
+const unsigned once = SA_RESETHAND | SA_NODEFER;
+
+void set_handler(int signal_number, void (*handler)(int), unsigned flags) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  action.sa_flags = static_cast<int>(flags);
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+}
+
+void on_stop(int) {
+  restore_terminal();
+  // Reset on entry: the default action stops the process here, until SIGCONT.
+  raise(SIGTSTP);
+  set_handler(SIGTSTP, on_stop, once | SA_RESTART);
+  set_raw();
+}
+
+void on_continue(int) {
+  set_raw();  // after SIGSTOP, which cannot be caught, the shell may have reset it
+}
+
+// Installs handler for signal_number unless it was ignored when the program
+// started (nohup, or a shell without job control).
+void catch_signal(int signal_number, void (*handler)(int), unsigned flags) {
+  struct sigaction old;
+  if (sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
+  set_handler(signal_number, handler, flags);
 }
 
 }  // namespace
 
 void enter_raw_mode(int fd) {
-  if (tcgetattr(fd, &saved) != 0) return;
-  struct termios raw = saved;
+  if (tcgetattr(fd, &cooked) != 0) return;
+  raw = cooked;
   // Keys arrive one byte at a time, unechoed; Ctrl-C, Ctrl-S and friends are
   // plain codes, and CR stays CR. Output goes out as written.
   raw.c_iflag &= ~tcflag_t{IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON};
@@ -29,14 +74,16 @@ void enter_raw_mode(int fd) {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  static const int fatal_signals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
-  for (int signal_number : fatal_signals) signal(signal_number, restore_and_die);
+  for (int signal_number : ending_signals) catch_signal(signal_number, on_ending_signal, once);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) catch_signal(s, on_ending_signal, once);
+  catch_signal(SIGTSTP, on_stop, once | SA_RESTART);
+  catch_signal(SIGCONT, on_continue, SA_RESTART);
   raw_fd = fd;
   if (tcsetattr(fd, TCSADRAIN, &raw) != 0) raw_fd = -1;
 }
 
 void restore_terminal() {
-  if (raw_fd >= 0) tcsetattr(raw_fd, TCSADRAIN, &saved);
+  if (raw_fd >= 0) tcsetattr(raw_fd, TCSADRAIN, &cooked);
 }
 
 }  // namespace didi

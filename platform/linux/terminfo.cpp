@@ -46,24 +46,34 @@ size_t read_entry(const char* dir, const char* term, uint8_t* entry, size_t capa
   return got > 0 ? static_cast<size_t>(got) : 0;
 }
 
-size_t clear_from_dir(const char* dir, const char* term, char* out, size_t capacity) {
-  uint8_t entry[8192];
-  size_t size = read_entry(dir, term, entry, sizeof entry);
-  return size == 0 ? 0 : terminfo_clear(entry, size, out, capacity);
+constexpr long no_entry = -1;
+
+// Whether entry starts as a compiled terminfo entry does.
+bool is_entry(const uint8_t* entry, size_t size) {
+  unsigned magic = size >= header_size ? word_at(entry) : 0;
+  return magic == magic_16bit || magic == magic_32bit;
 }
 
-size_t clear_from_dir_list(const char* list, const char* term, char* out, size_t capacity) {
+long clear_from_dir(const char* dir, const char* term, char* out, size_t capacity) {
+  uint8_t entry[8192];
+  size_t size = read_entry(dir, term, entry, sizeof entry);
+  if (!is_entry(entry, size)) return no_entry;
+  return static_cast<long>(terminfo_clear(entry, size, out, capacity));
+}
+
+long clear_from_dir_list(const char* list, const char* term, char* out, size_t capacity) {
   char dir[256];
   while (*list != 0) {
     size_t length = strcspn(list, ":");
     if (length > 0 && length < sizeof dir) {
       memcpy(dir, list, length);
       dir[length] = 0;
-      if (size_t found = clear_from_dir(dir, term, out, capacity)) return found;
+      long found = clear_from_dir(dir, term, out, capacity);
+      if (found != no_entry) return found;
     }
     list += length + (list[length] == ':');
   }
-  return 0;
+  return no_entry;
 }
 
 }  // namespace
@@ -89,24 +99,27 @@ size_t terminfo_clear(const uint8_t* entry, size_t size, char* out, size_t capac
                               capacity);
 }
 
-size_t find_clear_sequence(char* out, size_t capacity) {
+long find_clear_sequence(char* out, size_t capacity) {
   const char* term = getenv("TERM");
-  if (term == nullptr || term[0] == 0 || strchr(term, '/') != nullptr) return 0;
+  if (term == nullptr || term[0] == 0 || strchr(term, '/') != nullptr) return no_entry;
   const char* own = getenv("TERMINFO");
   if (own != nullptr && *own != 0) {
-    if (size_t found = clear_from_dir(own, term, out, capacity)) return found;
+    long found = clear_from_dir(own, term, out, capacity);
+    if (found != no_entry) return found;
   }
   const char* home = getenv("HOME");
   if (home != nullptr && *home != 0) {
     char dir[256];
     int n = snprintf(dir, sizeof dir, "%s/.terminfo", home);
     if (n > 0 && static_cast<size_t>(n) < sizeof dir) {
-      if (size_t found = clear_from_dir(dir, term, out, capacity)) return found;
+      long found = clear_from_dir(dir, term, out, capacity);
+      if (found != no_entry) return found;
     }
   }
   const char* dirs = getenv("TERMINFO_DIRS");
   if (dirs != nullptr) {
-    if (size_t found = clear_from_dir_list(dirs, term, out, capacity)) return found;
+    long found = clear_from_dir_list(dirs, term, out, capacity);
+    if (found != no_entry) return found;
   }
   return clear_from_dir_list("/etc/terminfo:/lib/terminfo:/usr/share/terminfo", term, out,
                              capacity);

@@ -10,7 +10,8 @@ namespace didi {
 size_t terminfo_clear(const uint8_t* entry, size_t size, char* out, size_t capacity);
 
 // Looks up the entry of $TERM in the usual places; returns the length of the
-// sequence written to out, or 0 when none is found.
-size_t find_clear_sequence(char* out, size_t capacity);
+// sequence written to out, 0 when the entry has no clear capability, or -1
+// when no entry is found.
+long find_clear_sequence(char* out, size_t capacity);
 
 }  // namespace didi

@@ -1,0 +1,198 @@
+// The Linux program where its host lets it down: closed standard
+// descriptors, output that cannot be written before or after the string is
+// saved, an image that shrinks while the program waits, and its command line.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "layout.h"
+#include "process.h"
+
+namespace {
+
+const std::string enter("\0\x1c", 2);
+const std::string hello_keys = "HELL9" + enter + "200" + enter + "HI" + enter + "x";
+const image::MemoryFile hello{0x1C650, 200, "HELLO"};
+
+// What a successful run shows before "Done.", with the keys piped in.
+const std::string before_done =
+    "DIDI Example.\r\nThis programs saves\r\ndata to specifed\r\nBASIC program.\r\nTamblevin"
+    "Enter file name:\r\nHELLO\r\nEnter file size,\r\nmin 100 bytes.\r\n200\r\n"
+    "File Address:\r\nSegm:7264\r\nOfs :98\r\nEnter example string to save:\r\nHI\r\n";
+
+class Host : public testing::Test {
+ protected:
+  void SetUp() override {
+    image::Bytes bytes(0x40000, 0);
+    image::lay_memory_file(bytes, hello);
+    before_ = std::string(bytes.begin(), bytes.end());
+    saved_ = before_;
+    saved_.replace(hello.data_start(), 3, std::string("HI\0", 3));
+    process::write_file(image_, before_);
+  }
+  // Runs a shell command with $0 the program and $1 the image.
+  process::Result shell(const std::string& command, const std::string& keys) {
+    return process::run({"/bin/sh", "-c", command, DIDI_BINARY, image_}, keys);
+  }
+  std::string image() const { return process::read_file(image_); }
+
+  process::TempDir dir_;
+  std::string image_ = dir_.path("memory.img");
+  std::string before_, saved_;
+};
+
+// A descriptor the shell closed must not become the image's.
+struct ClosedCase {
+  const char* name;
+  const char* redirection;
+  std::string keys;
+  const char* error;  // on standard error, empty when it is closed
+};
+
+void PrintTo(const ClosedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ClosedDescriptor : public Host, public testing::WithParamInterface<ClosedCase> {};
+
+TEST_P(ClosedDescriptor, StatusTwoAndTheImageUntouched) {
+  const ClosedCase& c = GetParam();
+  process::Result r = shell(std::string("exec \"$0\" \"$1\" ") + c.redirection, c.keys);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, c.error);
+  EXPECT_TRUE(image() == before_) << "the image changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClosedDescriptor,
+    testing::Values(
+        ClosedCase{"stdout", ">&-", hello_keys, "didi: standard output is closed\n"},
+        ClosedCase{"stdin", "<&-", "", "didi: standard input is closed\n"},
+        ClosedCase{"stderr_and_keys_run_out", "2>&-", "HEL", ""}),
+    [](const testing::TestParamInfo<ClosedCase>& p) { return std::string(p.param.name); });
+
+TEST_F(Host, ClosedStandardErrorOnlyLosesMessages) {
+  process::Result r = shell("exec \"$0\" \"$1\" 2>&-", hello_keys);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, before_done + "Done.\r\n");
+  EXPECT_TRUE(image() == saved_);
+}
+
+// Standard output appended to a file that may grow only so far: RLIMIT_FSIZE
+// at the image's size, so that the image can still be written, with SIGXFSZ
+// ignored as a shell's trap leaves it, and the file already that long but
+// room bytes.
+struct RoomCase {
+  const char* name;
+  size_t room;
+  int status;
+  const char* error;
+  bool saved;
+};
+
+void PrintTo(const RoomCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class OutputRoom : public Host, public testing::WithParamInterface<RoomCase> {};
+
+TEST_P(OutputRoom, NoFalseSuccessAndNoFalseFailure) {
+  const RoomCase& c = GetParam();
+  process::write_file(image_ + ".out", std::string(before_.size() - c.room, '-'));
+  process::Result r = shell("trap '' XFSZ; exec prlimit --fsize=" + std::to_string(before_.size()) +
+                                " \"$0\" \"$1\" >>\"$1.out\"",
+                            hello_keys);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.err, c.error);
+  EXPECT_TRUE(image() == (c.saved ? saved_ : before_)) << "the image is not as it should be";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputRoom,
+    testing::Values(RoomCase{"full_before_the_copy", 100, 2,
+                             "didi: cannot write to standard output: File too large\n", false},
+                    RoomCase{"full_at_done", before_done.size(), 0,
+                             "didi: the string was saved, but not all output could be written: "
+                             "File too large\n",
+                             true},
+                    RoomCase{"room_for_all", 4096, 0, "", true}),
+    [](const testing::TestParamInfo<RoomCase>& p) { return std::string(p.param.name); });
+
+TEST_F(Host, FullDeviceBeforeTheCopyLeavesTheImage) {
+  process::Result r = shell("exec \"$0\" \"$1\" >/dev/full", hello_keys);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "didi: cannot write to standard output: No space left on device\n");
+  EXPECT_TRUE(image() == before_);
+}
+
+// The image is read when the program starts; one cut short meanwhile must
+// neither be grown by the copy nor kill the program.
+TEST_F(Host, ImageTruncatedWhileWaiting) {
+  std::string first_keys = "HELL9" + enter + "200" + enter;
+  process::write_file(image_ + ".first", first_keys);
+  process::write_file(image_ + ".rest", "HI" + enter + "x");
+  process::Result r = shell(
+      "{ cat \"$1.first\"; sleep 0.5; truncate -s 114688 \"$1\"; cat \"$1.rest\"; } | "
+      "\"$0\" \"$1\"",
+      "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "didi: " + image_ +
+                       ": cannot save the example string: it would reach past the end of the "
+                       "image\n");
+  EXPECT_TRUE(image() == before_.substr(0, 114688)) << "the image changed";
+}
+
+TEST_F(Host, LongPathKeepsTheReason) {
+  std::string path;
+  for (int i = 0; i < 600; ++i) path += "./";
+  path += "missing.img";
+  process::Result r = process::run({DIDI_BINARY, path}, "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "didi: " + path + ": cannot open the memory image: No such file or directory\n");
+}
+
+// The command line.
+struct ArgumentCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int status;
+  const char* output_starts;
+  const char* error_starts;
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CommandLine : public Host, public testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(CommandLine, HelpVersionAndUsageErrors) {
+  const ArgumentCase& c = GetParam();
+  std::vector<std::string> argv = {DIDI_BINARY};
+  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+  process::Result r = process::run(argv, hello_keys, {"DIDI_MEMORY=" + image_});
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.out.substr(0, strlen(c.output_starts)), c.output_starts);
+  EXPECT_EQ(r.err.substr(0, strlen(c.error_starts)), c.error_starts);
+  EXPECT_TRUE(image() == before_) << "the image changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLine,
+    testing::Values(
+        ArgumentCase{"help", {"--help"}, 0, "Usage: didi [IMAGE]\n", ""},
+        ArgumentCase{"short_help", {"-h"}, 0, "Usage: didi [IMAGE]\n", ""},
+        ArgumentCase{"version", {"--version"}, 0, "didi 1.0\n", ""},
+        ArgumentCase{"unknown_option", {"--bogus"}, 2, "", "didi: unknown option\n"},
+        ArgumentCase{"two_images", {"a.img", "b.img"}, 2, "", "didi: more than one memory image\n"},
+        ArgumentCase{"image_named", {"nothing.img"}, 2, "", "didi: nothing.img: cannot open"}),
+    [](const testing::TestParamInfo<ArgumentCase>& p) { return std::string(p.param.name); });
+
+TEST_F(Host, ImageArgumentComesBeforeTheEnvironment) {
+  process::Result r =
+      process::run({DIDI_BINARY, image_}, hello_keys, {"DIDI_MEMORY=" + dir_.path("other.img")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(image() == saved_);
+}
+
+}  // namespace
