@@ -1,5 +1,6 @@
 // Any byte stream, with pauses anywhere: the decoder takes every byte, never
-// delivers a lone 0, and delivers no extended key but the six of the keypad.
+// delivers a lone 0, and delivers no extended key but the PC keyboard's, and
+// the keypad's six only for the keys that stand for them.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -8,9 +9,10 @@
 
 namespace {
 
+// Scan codes the PC keyboard gives: the main block and cursor keys, Alt with
+// the digits, F11 and F12; 0 for a key the decoder does not know.
 bool known_scan(uint8_t scan) {
-  return scan == 0x1C || scan == 0x40 || scan == 0x2A || scan == 0x38 || scan == 0x4B ||
-         scan == 0x53;
+  return scan <= 0x53 || (scan >= 0x78 && scan <= 0x81) || scan == 0x85 || scan == 0x86;
 }
 
 void check(const didi::KeyCodes& keys) {

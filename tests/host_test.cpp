@@ -65,10 +65,9 @@ TEST_P(ClosedDescriptor, StatusTwoAndTheImageUntouched) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClosedDescriptor,
-    testing::Values(
-        ClosedCase{"stdout", ">&-", hello_keys, "didi: standard output is closed\n"},
-        ClosedCase{"stdin", "<&-", "", "didi: standard input is closed\n"},
-        ClosedCase{"stderr_and_keys_run_out", "2>&-", "HEL", ""}),
+    testing::Values(ClosedCase{"stdout", ">&-", hello_keys, "didi: standard output is closed\n"},
+                    ClosedCase{"stdin", "<&-", "", "didi: standard input is closed\n"},
+                    ClosedCase{"stderr_and_keys_run_out", "2>&-", "HEL", ""}),
     [](const testing::TestParamInfo<ClosedCase>& p) { return std::string(p.param.name); });
 
 TEST_F(Host, ClosedStandardErrorOnlyLosesMessages) {

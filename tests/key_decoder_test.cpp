@@ -30,6 +30,8 @@ std::string ext(char scan) {
 
 const std::string finish = ext('\x1c'), f6 = ext('\x40'), case_key = ext('\x2a');
 const std::string mode = ext('\x38'), erase = ext('\x4b'), del = ext('\x53');
+const std::string up = ext('\x48'), down = ext('\x50'), right = ext('\x4d');
+const std::string home = ext('\x47'), end = ext('\x4f'), unknown = ext('\0');
 
 struct DecoderCase {
   const char* what;
@@ -85,16 +87,38 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"f2_vt", "\x1b[12~", mode}, DecoderCase{"f2_linux_console", "\x1b[[B", mode},
         DecoderCase{"f2_with_modifier", "\x1b[1;2Q", mode},
         DecoderCase{"shift_tab", "\x1b[Z", mode},
-        DecoderCase{"unknown_csi_dropped", "\x1b[A\x1b[1;5C\x1b[200~", ""},
-        DecoderCase{"unknown_tilde_dropped", "\x1b[15~\x1b[2~", ""},
-        DecoderCase{"linux_f1_dropped", "\x1b[[A", ""},
-        DecoderCase{"alt_letter_dropped", "\x1bx", ""},
-        DecoderCase{"unknown_ss3_dropped", "\x1bOP\x1bOA", ""},
-        DecoderCase{"left_with_other_number_dropped", "\x1b[2D", ""},
+        DecoderCase{"arrows", "\x1b[A\x1b[B\x1b[C\x1bOA", up + down + right + up},
+        DecoderCase{"modified_arrows_as_plain", "\x1b[1;5A\x1b[1;2C\x1b[1;5D", up + right + erase},
+        DecoderCase{"home_end_xterm", "\x1b[H\x1b[F\x1bOH\x1bOF", home + end + home + end},
+        DecoderCase{"home_end_vt", "\x1b[1~\x1b[4~\x1b[7~\x1b[8~", home + end + home + end},
+        DecoderCase{"insert_and_pages", "\x1b[2~\x1b[5~\x1b[6~",
+                    ext('\x52') + ext('\x49') + ext('\x51')},
+        DecoderCase{"f1_to_f5", "\x1bOP\x1bOR\x1bOS\x1b[15~",
+                    ext('\x3b') + ext('\x3d') + ext('\x3e') + ext('\x3f')},
+        DecoderCase{
+            "f7_to_f12", "\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
+            ext('\x41') + ext('\x42') + ext('\x43') + ext('\x44') + ext('\x85') + ext('\x86')},
+        DecoderCase{"linux_console_f1_f3", "\x1b[[A\x1b[[C", ext('\x3b') + ext('\x3d')},
+        DecoderCase{"keypad_enter", "\x1bOM", finish},
+        DecoderCase{"keypad_digits_and_point", "\x1bOp\x1bOy\x1bOw\x1bOn", "097."},
+        DecoderCase{"keypad_operators", "\x1bOj\x1bOk\x1bOm\x1bOo", "*+-/"},
+        DecoderCase{"alt_letters",
+                    "\x1b"
+                    "x\x1b"
+                    "A",
+                    ext('\x2d') + ext('\x1e')},
+        DecoderCase{"alt_digits",
+                    "\x1b"
+                    "1\x1b"
+                    "0",
+                    ext('\x78') + ext('\x81')},
+        DecoderCase{"alt_other", "\x1b-", unknown},
+        DecoderCase{"unknown_sequences_are_one_key", "\x1b[200~\x1b[2D\x1bOz",
+                    unknown + unknown + unknown},
         DecoderCase{"keys_around_a_sequence", "a\x1b[Db", "A" + erase + "B"},
         DecoderCase{"control_code_ends_a_sequence", "\x1b[1\r", finish},
         DecoderCase{"esc_starts_over", "\x1b[1\x1b[D", erase},
-        DecoderCase{"sequence_cut_short", "\x1b[1;", ""}),
+        DecoderCase{"sequence_cut_short", "\x1b[1;", unknown}),
     [](const testing::TestParamInfo<DecoderCase>& p) { return std::string(p.param.what); });
 
 TEST(DecoderTiming, PauseAfterEscIsTheEscKey) {
@@ -104,7 +128,8 @@ TEST(DecoderTiming, PauseAfterEscIsTheEscKey) {
   EXPECT_EQ(decode("\x1b\x1b", {1}), "\x1b\x1b");
 }
 
-// Any byte stream: every byte is taken, and only the six extended keys appear.
+// Any byte stream: every byte is taken, a key gives one plain code that is
+// not 0, or 0 and a scan code of the PC keyboard.
 TEST(DecoderTiming, EveryStreamGivesKnownCodes) {
   uint32_t state = 12345;
   for (int round = 0; round < 2000; ++round) {
@@ -118,8 +143,9 @@ TEST(DecoderTiming, EveryStreamGivesKnownCodes) {
       ASSERT_LE(keys.count, 2);
       if (keys.count == 2) {
         ASSERT_EQ(keys.code[0], 0);
-        EXPECT_NE(std::string("\x1c\x40\x2a\x38\x4b\x53").find(static_cast<char>(keys.code[1])),
-                  std::string::npos);
+        uint8_t scan = keys.code[1];
+        EXPECT_TRUE(scan <= 0x53 || scan == 0x85 || scan == 0x86 || (scan >= 0x78 && scan <= 0x81))
+            << int(scan);
       }
       if (keys.count == 1) {
         EXPECT_NE(keys.code[0], 0);

@@ -19,25 +19,39 @@ namespace {
 
 const std::string xterm_clear = "\x1b[H\x1b[2J";
 
+// How the program is started on the terminal: as a session of its own with
+// the terminal as its controlling one (a hang-up reaches it), or as a job in
+// a process group of its own within the test's session, which job control
+// can stop (a stop of an orphaned group would be ignored).
+enum class Start { session, job };
+
 class Pty {
  public:
-  explicit Pty(const std::string& image) {
+  explicit Pty(const std::string& image, Start start = Start::session,
+               const std::vector<std::string>& environment = {"TERM=xterm",
+                                                              "TERMINFO=/nonexistent"}) {
     if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
       throw std::runtime_error("openpty");
     tcgetattr(slave_, &before_);
+    std::vector<std::string> env = environment;
+    env.push_back("DIDI_MEMORY=" + image);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
-      setsid();
-      ioctl(slave_, TIOCSCTTY, 0);
+      if (start == Start::session) {
+        setsid();
+        ioctl(slave_, TIOCSCTTY, 0);
+      } else {
+        setpgid(0, 0);
+      }
       dup2(slave_, 0);
       dup2(slave_, 1);
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 2);
       close(master_);
-      std::string memory = "DIDI_MEMORY=" + image;
-      char* env[] = {memory.data(), const_cast<char*>("TERM=xterm"),
-                     const_cast<char*>("TERMINFO=/nonexistent"), nullptr};
-      execle(DIDI_BINARY, DIDI_BINARY, nullptr, env);
+      execle(DIDI_BINARY, DIDI_BINARY, nullptr, envp.data());
       _exit(127);
     }
   }
@@ -65,14 +79,32 @@ class Pty {
     return output_;
   }
 
+  // The exit status, or -1 when the program has not ended within seconds
+  // (it is killed then).
   int wait() {
     int status = 0;
-    waitpid(pid_, &status, 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) return -1;  // the destructor kills it
+      usleep(5 * 1000);
+    }
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
   void signal(int signal_number) { kill(pid_, signal_number); }
+
+  // Waits until the program has stopped.
+  bool stopped() {
+    int status = 0;
+    return waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
+  }
+
+  // Waits a little for the terminal to be in raw mode.
+  bool becomes_raw() const {
+    for (int i = 0; i < 100 && !raw(); ++i) usleep(10 * 1000);
+    return raw();
+  }
 
   void hang_up() {
     close(master_);
@@ -182,8 +214,67 @@ TEST_F(Terminal, HangUpEndsWithStatus2) {
   EXPECT_EQ(process::read_file(image_), before_);
 }
 
+TEST_F(Terminal, HangUpAfterTheSaveIsSuccess) {
+  Pty pty(image_);
+  pty.read_until(name_prompt);
+  pty.send("HELL9\r200\rHI\r");
+  pty.read_until("Done.\r\n");
+  pty.hang_up();
+  EXPECT_EQ(pty.wait(), 0);
+  EXPECT_EQ(process::read_file(image_).substr(0x1C650 + 18, 3), std::string("HI\0", 3));
+}
+
+// Stopped by job control, the terminal is as the shell left it; continued,
+// the program has its keys one by one again.
+TEST_F(Terminal, StopAndContinue) {
+  Pty pty(image_, Start::job);
+  pty.read_until(name_prompt);
+  pty.send("HE");
+  pty.read_until("HE");
+  pty.signal(SIGTSTP);
+  ASSERT_TRUE(pty.stopped());
+  EXPECT_TRUE(pty.settings_restored());
+  pty.signal(SIGCONT);
+  EXPECT_TRUE(pty.becomes_raw());
+  pty.send("LL9\r");
+  EXPECT_NE(pty.read_until("HELLO\r\n" + size_prompt).find("HELLO\r\n" + size_prompt),
+            std::string::npos);
+  pty.send("200\rHI\rx");
+  EXPECT_EQ(pty.wait(), 0);
+  EXPECT_TRUE(pty.settings_restored());
+}
+
+TEST_F(Terminal, DumbTerminalGetsLineEndsForClearing) {
+  Pty pty(image_, Start::session, {"TERM=dumb", "TERMINFO=/usr/share/terminfo"});
+  std::string shown = pty.read_until(name_prompt);
+  EXPECT_EQ(shown, "\r\n" + banner + "\r\n" + name_prompt);
+}
+
+// The numeric keypad in application mode types digits, the point and Enter.
+TEST_F(Terminal, ApplicationKeypad) {
+  Pty pty(image_);
+  pty.read_until(name_prompt);
+  pty.send("HELL\x1bOy\x1bOM");  // keypad 9 is O in letter mode
+  pty.read_until("HELLO\r\n" + size_prompt);
+  pty.send("\x1bOr\x1bOp\x1bOp\x1bOn\x1bOM");
+  std::string shown = pty.read_until("Enter example string to save:\r\n");
+  EXPECT_NE(shown.find(size_prompt + "200.\r\n"), std::string::npos) << shown;
+}
+
+// Keys the editor does not use still end the wait after a message.
+TEST_F(Terminal, AnyKeyEndsTheWait) {
+  for (const char* key : {"\x1b[A", "\x1b[5~", "\x1bOP", "\x1bx", "\x1b[24~"}) {
+    Pty pty(image_);
+    pty.read_until(name_prompt);
+    pty.send("HEL4\r200\r");
+    pty.read_until("File not found.\r\n");
+    pty.send(key);
+    EXPECT_EQ(pty.wait(), 1) << testing::PrintToString(std::string(key));
+  }
+}
+
 TEST_F(Terminal, SigtermRestoresSettings) {
-  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGBUS}) {
     Pty pty(image_);
     pty.read_until(name_prompt);
     ASSERT_TRUE(pty.raw());

@@ -19,8 +19,8 @@ constexpr int sequence_wait_ms = 50;
 
 struct Output {
   bool terminal;
-  bool failed;      // after the string was saved, a write failed
-  int failure;      // its errno
+  bool failed;  // after the string was saved, a write failed
+  int failure;  // its errno
   unsigned length;
   char buffer[4096];
 };
@@ -180,7 +180,9 @@ uint16_t getch() {
 }
 
 void input_ended() {
-  host_failure(in.terminal ? "the terminal was closed" : "key input ended before the entry was finished", "");
+  host_failure(
+      in.terminal ? "the terminal was closed" : "key input ended before the entry was finished",
+      "");
 }
 
 void exit(int16_t status) {

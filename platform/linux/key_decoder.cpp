@@ -7,13 +7,28 @@ enum State : uint8_t { ground, escape, csi, csi_bracket, ss3 };
 
 constexpr uint8_t esc = 0x1B;
 
-// Scan codes of the keypad's extended keys.
+// PC scan codes, as the machine's console delivers them after a 0. The
+// keypad acts on Enter, F6, Shift (case), Alt (mode), Left and Delete; every
+// other key only ends a key wait. F2 and Shift+Tab stand in for Alt.
 constexpr uint8_t scan_finish = 0x1C;
 constexpr uint8_t scan_f6 = 0x40;
 constexpr uint8_t scan_case = 0x2A;
 constexpr uint8_t scan_mode = 0x38;
 constexpr uint8_t scan_left = 0x4B;
 constexpr uint8_t scan_delete = 0x53;
+constexpr uint8_t scan_up = 0x48, scan_down = 0x50, scan_right = 0x4D, scan_center = 0x4C;
+constexpr uint8_t scan_home = 0x47, scan_end = 0x4F, scan_page_up = 0x49, scan_page_down = 0x51;
+constexpr uint8_t scan_insert = 0x52;
+constexpr uint8_t scan_f1 = 0x3B, scan_f3 = 0x3D, scan_f4 = 0x3E, scan_f5 = 0x3F;
+constexpr uint8_t scan_f7 = 0x41, scan_f8 = 0x42, scan_f9 = 0x43, scan_f10 = 0x44;
+constexpr uint8_t scan_f11 = 0x85, scan_f12 = 0x86;
+constexpr uint8_t scan_alt_1 = 0x78;  // Alt+1 .. Alt+9, then Alt+0 at 0x81
+constexpr uint8_t scan_unknown = 0x00;
+
+// Alt with the letters A..Z.
+constexpr uint8_t alt_letter_scans[] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                        0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                        0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 
 constexpr KeyCodes nothing{0, {0, 0}};
 KeyCodes plain(uint8_t code) {
@@ -53,30 +68,98 @@ void start_sequence(KeyDecoder& d, uint8_t state) {
 }
 
 // A key with a modifier repeats its code as "1;m" or adds ";m"; only the
-// first parameter names the key.
+// first parameter names the key, and a modifier is ignored.
 bool no_key_number(const KeyDecoder& d) {
   return d.has_param == 0 || d.param == 1;
 }
 
-KeyCodes csi_final(const KeyDecoder& d, uint8_t final) {
+// The keys sent as ESC [ letter or ESC O letter (xterm, VT100).
+KeyCodes letter_key(uint8_t final) {
   switch (final) {
+    case 'A':
+      return extended(scan_up);
+    case 'B':
+      return extended(scan_down);
+    case 'C':
+      return extended(scan_right);
     case 'D':
-      return no_key_number(d) ? extended(scan_left) : nothing;
+      return extended(scan_left);
+    case 'E':
+      return extended(scan_center);
+    case 'F':
+      return extended(scan_end);
+    case 'H':
+      return extended(scan_home);
+    case 'P':
+      return extended(scan_f1);
     case 'Q':
-      return no_key_number(d) ? extended(scan_mode) : nothing;
+      return extended(scan_mode);
+    case 'R':
+      return extended(scan_f3);
+    case 'S':
+      return extended(scan_f4);
     case 'Z':
       return extended(scan_mode);
+    default:
+      return extended(scan_unknown);
+  }
+}
+
+// The keys sent as ESC [ number ~ (VT220, xterm, rxvt and the Linux console).
+KeyCodes numbered_key(uint8_t number) {
+  static const uint8_t scans[] = {
+      scan_unknown, scan_home,      scan_insert,  scan_delete, scan_end,
+      scan_page_up, scan_page_down, scan_home,    scan_end,    scan_unknown,
+      scan_unknown, scan_f1,        scan_mode,    scan_f3,     scan_f4,
+      scan_f5,      scan_unknown,   scan_f6,      scan_f7,     scan_f8,
+      scan_f9,      scan_f10,       scan_unknown, scan_f11,    scan_f12};
+  return extended(number < sizeof scans ? scans[number] : scan_unknown);
+}
+
+KeyCodes csi_final(const KeyDecoder& d, uint8_t final) {
+  switch (final) {
     case '~':
     case '^':
     case '$':
     case '@':
-      if (d.param == 3) return extended(scan_delete);
-      if (d.param == 17) return extended(scan_f6);
-      if (d.param == 12) return extended(scan_mode);
-      return nothing;
+      return numbered_key(d.param);
     default:
-      return nothing;
+      return no_key_number(d) ? letter_key(final) : extended(scan_unknown);
   }
+}
+
+// The numeric keypad in application mode: ESC O and a letter.
+KeyCodes keypad_key(uint8_t final) {
+  if (final >= 'p' && final <= 'y') return plain(static_cast<uint8_t>('0' + (final - 'p')));
+  switch (final) {
+    case 'M':
+      return extended(scan_finish);
+    case 'n':
+      return plain('.');
+    case 'j':
+      return plain('*');
+    case 'k':
+      return plain('+');
+    case 'l':
+      return plain(',');
+    case 'm':
+      return plain('-');
+    case 'o':
+      return plain('/');
+    case 'X':
+      return plain('=');
+    default:
+      return letter_key(final);
+  }
+}
+
+// Alt with a key, sent as ESC and the key.
+KeyCodes alt_key(uint8_t byte) {
+  if (byte >= 'a' && byte <= 'z') byte = static_cast<uint8_t>(byte - 0x20);
+  if (byte >= 'A' && byte <= 'Z') return extended(alt_letter_scans[byte - 'A']);
+  if (byte >= '1' && byte <= '9') return extended(static_cast<uint8_t>(scan_alt_1 + byte - '1'));
+  if (byte == '0') return extended(static_cast<uint8_t>(scan_alt_1 + 9));
+  return extended(scan_unknown);
 }
 
 void collect_parameter(KeyDecoder& d, uint8_t byte) {
@@ -106,7 +189,8 @@ KeyCodes sequence_byte(KeyDecoder& d, uint8_t byte) {
   }
   if (d.state == csi_bracket) {
     d.state = ground;
-    return byte == 'B' ? extended(scan_mode) : nothing;
+    static const uint8_t scans[] = {scan_f1, scan_mode, scan_f3, scan_f4, scan_f5};
+    return extended(byte >= 'A' && byte <= 'E' ? scans[byte - 'A'] : scan_unknown);
   }
   if (is_parameter(byte)) {
     collect_parameter(d, byte);
@@ -121,9 +205,7 @@ KeyCodes sequence_byte(KeyDecoder& d, uint8_t byte) {
 KeyCodes ss3_byte(KeyDecoder& d, uint8_t byte) {
   if (is_parameter(byte)) return nothing;
   d.state = ground;
-  if (byte == 'D') return extended(scan_left);
-  if (byte == 'Q') return extended(scan_mode);
-  if (byte >= 0x20 && byte <= 0x7E) return nothing;
+  if (byte >= 0x20 && byte <= 0x7E) return keypad_key(byte);
   return ground_byte(d, byte);
 }
 
@@ -132,8 +214,9 @@ KeyCodes escape_byte(KeyDecoder& d, uint8_t byte) {
     start_sequence(d, csi);
   } else if (byte == 'O') {
     start_sequence(d, ss3);
-  } else if (byte != esc) {
-    d.state = ground;  // Alt with a key: dropped whole
+  } else if (byte != esc) {  // ESC ESC: Alt with a key that sends a sequence
+    d.state = ground;
+    return alt_key(byte);
   }
   return nothing;
 }
@@ -161,7 +244,7 @@ bool decoder_pending(const KeyDecoder& decoder) {
 KeyCodes decode_timeout(KeyDecoder& decoder) {
   bool lone_escape = decoder.state == escape;
   decoder.state = ground;
-  return lone_escape ? plain(esc) : nothing;
+  return lone_escape ? plain(esc) : extended(scan_unknown);
 }
 
 }  // namespace didi

@@ -11,7 +11,8 @@ struct KeyDecoder {
   uint8_t has_param;  // whether the first parameter has any digit
 };
 
-// Codes for one key: one plain code, or 0 and a scan code.
+// Codes for one key: one plain code, or 0 and a scan code (0 for a key the
+// decoder does not know).
 struct KeyCodes {
   uint8_t count;
   uint8_t code[2];
@@ -24,7 +25,7 @@ KeyCodes decode_byte(KeyDecoder& decoder, uint8_t byte);
 bool decoder_pending(const KeyDecoder& decoder);
 
 // The rest of a sequence did not come in time: a lone ESC is the Esc key,
-// a sequence cut short is dropped.
+// a sequence cut short some key the decoder does not know.
 KeyCodes decode_timeout(KeyDecoder& decoder);
 
 }  // namespace didi
