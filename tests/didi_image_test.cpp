@@ -1,5 +1,9 @@
 // didi-image as a user runs it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "layout.h"
 #include "process.h"
@@ -10,6 +14,11 @@ process::Result tool(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {DIDI_IMAGE_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
   return process::run(argv, "");
+}
+
+image::Bytes bytes_of(const std::string& path) {
+  std::string text = process::read_file(path);
+  return image::Bytes(text.begin(), text.end());
 }
 
 class DidiImage : public testing::Test {
@@ -42,7 +51,7 @@ TEST_F(DidiImage, AddLaysTheLayoutDidiReads) {
 TEST_F(DidiImage, AddPlacesFilesOneAfterAnother) {
   ASSERT_EQ(tool({"add", image_, "A", "100"}).status, 0);
   ASSERT_EQ(tool({"add", image_, "B", "100"}).status, 0);
-  auto files = image::find_memory_files(image::read_image(image_));
+  auto files = image::find_memory_files(bytes_of(image_));
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[0].name_at, image::window_start);
   EXPECT_EQ(files[1].block_start(), files[0].block_end());
@@ -94,16 +103,96 @@ TEST_F(DidiImage, BlockPastTheImageIsRefused) {
   EXPECT_NE(run.err.find("does not fit"), std::string::npos) << run.err;
 }
 
-TEST_F(DidiImage, WarnsAboutNamesDidiCannotReach) {
+TEST_F(DidiImage, WarnsAboutNamesThatCannotBeTyped) {
   process::Result odd = tool({"add", image_, "A_B", "100"});
   EXPECT_EQ(odd.status, 0);
   EXPECT_NE(odd.err.find("cannot be typed"), std::string::npos);
-  ASSERT_EQ(tool({"add", image_, "ABC", "100"}).status, 0);
-  process::Result shadowed = tool({"add", image_, "AB", "100", "--at", "0x1D000"});
-  EXPECT_EQ(shadowed.status, 0);
-  EXPECT_NE(shadowed.err.find("didi meets \"AB\" first"), std::string::npos) << shadowed.err;
+}
+
+// add lays only what didi opens, by didi's own locator on the image as it
+// would be, and says which files the new one hides.
+struct VerdictCase {
+  const char* what;
+  std::vector<std::vector<std::string>> before;  // adds that go first
+  std::vector<std::string> add;                  // after "add IMAGE"
+  int status;
+  const char* error;
+};
+
+void PrintTo(const VerdictCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class AddVerdict : public DidiImage, public testing::WithParamInterface<VerdictCase> {};
+
+TEST_P(AddVerdict, RefusesWhatDidiCannotOpen) {
+  const VerdictCase& c = GetParam();
+  for (const auto& add : c.before) {
+    std::vector<std::string> args = {"add", image_};
+    args.insert(args.end(), add.begin(), add.end());
+    ASSERT_EQ(tool(args).status, 0);
+  }
+  std::string before = process::read_file(image_);
+  std::vector<std::string> args = {"add", image_};
+  args.insert(args.end(), c.add.begin(), c.add.end());
+  process::Result run = tool(args);
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.err, c.error);
+  if (c.status != 0) {
+    EXPECT_TRUE(process::read_file(image_) == before) << "the image changed";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AddVerdict,
+    testing::Values(
+        VerdictCase{"wraps_its_segment",
+                    {},
+                    {"BIG", "65535", "--at", "0x1C300"},
+                    2,
+                    "didi-image: didi would not open \"BIG\": the size fields do not match after "
+                    "the address adjustment (the block runs past the end of the segment didi "
+                    "reads it in); nothing was written\n"},
+        VerdictCase{"met_first_in_an_earlier_name",
+                    {{"ABC", "100"}},
+                    {"AB", "100", "--at", "0x1D000"},
+                    2,
+                    "didi-image: didi would not open \"AB\": didi meets the name first at 0x1C200 "
+                    "in the name of \"ABC\"; nothing was written\n"},
+        VerdictCase{
+            "hides_a_later_file",
+            {{"HELLO", "100", "--at", "0x1C400"}},
+            {"HELLOX", "100", "--at", "0x1C200"},
+            0,
+            "didi-image: warning: didi no longer opens \"HELLO\": didi meets the name first "
+            "at 0x1C200 in the name of \"HELLOX\"\n"},
+        VerdictCase{"large_block_that_fits", {}, {"BIG", "65000"}, 0, ""}),
+    [](const testing::TestParamInfo<VerdictCase>& p) { return std::string(p.param.what); });
+
+TEST_F(DidiImage, ListGivesEachFilesVerdict) {
+  ASSERT_EQ(tool({"add", image_, "HELLO", "100", "--at", "0x1C400"}).status, 0);
+  ASSERT_EQ(tool({"add", image_, "NOTES", "200", "--at", "0x1C200"}).status, 0);
+  ASSERT_EQ(tool({"add", image_, "BIG", "65000", "--at", "0x1C500"}).status, 0);
+  // HELLO written into the data area of NOTES comes first in the scan.
+  std::string bytes = process::read_file(image_);
+  bytes.replace(0x1C200 + 18, 5, "HELLO");
+  process::write_file(image_, bytes);
   process::Result list = tool({"list", image_});
-  EXPECT_NE(list.out.find("didi meets the name earlier"), std::string::npos) << list.out;
+  EXPECT_EQ(list.status, 0);
+  EXPECT_NE(list.out.find("\"HELLO\"      100  0x1C3FD  -      -     \"\"  (not opened: didi meets "
+                          "the name first at 0x1C212 in no memory file's name)"),
+            std::string::npos)
+      << list.out;
+  EXPECT_NE(list.out.find("\"NOTES\"      200  0x1C1FD  7199   34    \"HELLO\"\n"),
+            std::string::npos)
+      << list.out;
+  EXPECT_NE(list.out.find("(didi warns: address modif may fail)"), std::string::npos) << list.out;
+}
+
+TEST_F(DidiImage, NamesWithOddBytesAreEscaped) {
+  process::Result run = tool({"add", image_, "A\tB", "100"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.substr(0, 20), "\"A\\x09B\": 100 bytes,");
 }
 
 TEST_F(DidiImage, ShowPrintsTheDataArea) {
@@ -119,6 +208,97 @@ TEST_F(DidiImage, ShowPrintsTheDataArea) {
   EXPECT_EQ(std::count(hex.out.begin(), hex.out.end(), '\n'), 5);  // 76 bytes
   EXPECT_EQ(tool({"show", image_, "NOPE"}).status, 1);
 }
+
+// An add changes nothing unless it changes everything.
+TEST_F(DidiImage, WriteCutShortPutsTheOldBytesBack) {
+  std::string before = process::read_file(image_);
+  // Writes past 0x20000 fail (SIGXFSZ ignored, as a shell's trap leaves it):
+  // the block 0x1C1FD..0x2BBE4 is cut in two.
+  process::Result run = process::run({"/bin/sh", "-c",
+                                      "trap '' XFSZ; exec prlimit --fsize=131072 \"$0\" add "
+                                      "\"$1\" BIG 65000",
+                                      DIDI_IMAGE_BINARY, image_},
+                                     "");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("cannot write the memory file: File too large"), std::string::npos)
+      << run.err;
+  EXPECT_TRUE(process::read_file(image_) == before) << "half a block was left";
+}
+
+// A sparse image on a file system with too little room for the block.
+TEST(DidiImageFull, FullFileSystemChangesNothing) {
+  process::TempDir dir;
+  std::string mount_point = dir.path("small");
+  mkdir(mount_point.c_str(), 0755);
+  if (mount("didi-test", mount_point.c_str(), "tmpfs", 0, "size=256k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): not tested";
+  }
+  std::string image = mount_point + "/w.img";
+  int fd = open(image.c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_EQ(ftruncate(fd, 0x40000), 0);  // sparse: no room taken yet
+  close(fd);
+  process::write_file(mount_point + "/filler", std::string(200 * 1024, 'x'));
+  process::Result run = tool({"add", image, "BIG", "65000"});
+  std::string after = process::read_file(image);
+  umount(mount_point.c_str());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+  EXPECT_TRUE(after == std::string(0x40000, '\0')) << "half a block was left";
+}
+
+// Adds that run at once wait for each other's lock: every file lands.
+TEST_F(DidiImage, ConcurrentAddsLoseNothing) {
+  process::Result run = process::run(
+      {"/bin/sh", "-c",
+       "for n in AAA BBBBB CC DDDD EE FFF GG HH; do \"$0\" add \"$1\" $n 300 >/dev/null & "
+       "pids=\"$pids $!\"; done; fails=0; for p in $pids; do wait $p || fails=$((fails+1)); done; "
+       "exit $fails",
+       DIDI_IMAGE_BINARY, image_},
+      "");
+  EXPECT_EQ(run.status, 0) << run.err;
+  auto files = image::find_memory_files(bytes_of(image_));
+  EXPECT_EQ(files.size(), 8u);
+}
+
+// Only what didi can reach is read; what is not a regular file is refused.
+TEST_F(DidiImage, HugeSparseImageIsListedInLittleMemory) {
+  ASSERT_EQ(truncate(image_.c_str(), 8ll << 30), 0);
+  process::Result run = process::run(
+      {"/bin/sh", "-c", "ulimit -v 200000 && exec \"$0\" list \"$1\"", DIDI_IMAGE_BINARY, image_},
+      "");
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+struct NotAFileCase {
+  const char* what;
+  std::vector<std::string> args;  // after the command: IMAGE stands for the path
+  bool fifo;                      // the path is a FIFO, else a folder
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class NotAFile : public DidiImage, public testing::WithParamInterface<NotAFileCase> {};
+
+TEST_P(NotAFile, IsRefusedWithoutWaiting) {
+  std::string path = dir_.path("other");
+  ASSERT_EQ(GetParam().fifo ? mkfifo(path.c_str(), 0644) : mkdir(path.c_str(), 0755), 0);
+  std::vector<std::string> argv = {"/usr/bin/timeout", "10", DIDI_IMAGE_BINARY};
+  for (const auto& arg : GetParam().args) argv.push_back(arg == "IMAGE" ? path : arg);
+  process::Result run = process::run(argv, "");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "didi-image: " + path + ": cannot open the memory image: not a regular file\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotAFile,
+    testing::Values(NotAFileCase{"list_fifo", {"list", "IMAGE"}, true},
+                    NotAFileCase{"add_fifo", {"add", "IMAGE", "A", "100"}, true},
+                    NotAFileCase{"list_folder", {"list", "IMAGE"}, false},
+                    NotAFileCase{"show_folder", {"show", "IMAGE", "A"}, false}),
+    [](const testing::TestParamInfo<NotAFileCase>& p) { return std::string(p.param.what); });
 
 TEST(DidiImageUsage, HelpAndErrors) {
   for (auto args : std::vector<std::vector<std::string>>{{"--help"}, {"add", "--help"}}) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
 
+#include "image_file.h"
 #include "layout.h"
 #include "locate.h"
 
@@ -63,28 +63,21 @@ std::string hex(uint32_t value) {
   return text;
 }
 
-void write_block(const std::string& path, const Bytes& bytes, const MemoryFile& file) {
-  std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
-  out.seekp(file.block_start());
-  out.write(reinterpret_cast<const char*>(&bytes[file.block_start()]), file.size);
-  out.flush();
-  if (!out) throw std::runtime_error(path + ": cannot write the memory file");
-}
-
 uint32_t default_place(const std::vector<MemoryFile>& files) {
   uint32_t at = image::window_start;
   for (const auto& file : files) at = std::max(at, file.block_end() + 3);
   return at;
 }
 
-void check_room(const Bytes& bytes, const std::vector<MemoryFile>& files, const MemoryFile& file) {
+void check_room(const ImageFile& image, const std::vector<MemoryFile>& files,
+                const MemoryFile& file) {
   if (file.name_at < image::window_start || file.name_at >= image::window_end) {
     throw UsageError("the name must start in the scan window " + hex(image::window_start) + ".." +
                      hex(image::window_end - 1) + ", not at " + hex(file.name_at));
   }
-  if (file.block_end() > bytes.size()) {
+  if (file.block_end() > image.size()) {
     throw UsageError("the block " + hex(file.block_start()) + ".." + hex(file.block_end() - 1) +
-                     " does not fit in the image of " + std::to_string(bytes.size()) + " bytes");
+                     " does not fit in the image of " + std::to_string(image.size()) + " bytes");
   }
   for (const auto& other : files) {
     if (file.block_start() < other.block_end() && other.block_start() < file.block_end()) {
@@ -112,15 +105,42 @@ MemoryFile new_file(const Parsed& parsed, const std::vector<MemoryFile>& files) 
   return MemoryFile{at, *size, name};
 }
 
-void warn_unreachable(const Bytes& bytes, const MemoryFile& file) {
-  if (!image::typable_on_keypad(file.name)) {
-    std::fprintf(stderr, "didi-image: warning: \"%s\" cannot be typed on the keypad\n",
-                 image::escaped(file.name).c_str());
+std::string quoted(const std::string& name) {
+  std::string text(1, '"');
+  text += image::escaped(name);
+  text += '"';
+  return text;
+}
+
+// Why didi does not open a memory file, for people.
+std::string why_not(const Verdict& verdict, const std::vector<MemoryFile>& files) {
+  if (verdict.kind == Verdict::size_mismatch) {
+    return "the size fields do not match after the address adjustment (the block runs past "
+           "the end of the segment didi reads it in)";
   }
-  uint32_t first = 0;
-  if (first_occurrence(bytes, file.name, &first) && first != file.name_at) {
-    std::fprintf(stderr, "didi-image: warning: didi meets \"%s\" first at %s, before this file\n",
-                 image::escaped(file.name).c_str(), hex(first).c_str());
+  std::string where = " in no memory file's name";
+  for (const auto& other : files) {
+    if (other.name_at == verdict.first) where = " in the name of " + quoted(other.name);
+  }
+  return "didi meets the name first at " + hex(verdict.first) + where;
+}
+
+void warn_untypable(const MemoryFile& file) {
+  if (!image::typable_on_keypad(file.name)) {
+    std::fprintf(stderr, "didi-image: warning: %s cannot be typed on the keypad\n",
+                 quoted(file.name).c_str());
+  }
+}
+
+// The memory files that didi opened before the change and does not after it.
+void warn_hidden(const Bytes& before, const Bytes& after, const MemoryFile& added) {
+  auto files = image::find_memory_files(after);
+  for (const auto& file : files) {
+    if (file.name_at == added.name_at || verdict_of(before, file).kind != Verdict::opens) continue;
+    Verdict now = verdict_of(after, file);
+    if (now.kind == Verdict::opens) continue;
+    std::fprintf(stderr, "didi-image: warning: didi no longer opens %s: %s\n",
+                 quoted(file.name).c_str(), why_not(now, files).c_str());
   }
 }
 
@@ -167,37 +187,32 @@ int command_new(const Args& args) {
       if (!value) throw UsageError("bad size " + *text);
       size = *value;
     }
-    const std::string& path = parsed.words[0];
-    if (!option(parsed, "--force") && std::ifstream(path)) {
-      throw UsageError(path + " exists; add --force to replace it");
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    Bytes zeros(64 * 1024);
-    for (uint32_t left = size; left > 0 && out;) {
-      uint32_t part = std::min<uint32_t>(left, static_cast<uint32_t>(zeros.size()));
-      out.write(reinterpret_cast<const char*>(zeros.data()), part);
-      left -= part;
-    }
-    out.close();
-    if (!out) throw std::runtime_error(path + ": cannot write the image");
+    make_image(parsed.words[0], size, option(parsed, "--force") != nullptr);
     return status_ok;
   });
 }
 
+// Lays a memory file if didi will open it, warning of files it then hides.
 int command_add(const Args& args) {
   return guarded([&] {
     Parsed parsed = parse(args, {"--at"});
     only_options(parsed, {"--at"});
     words(parsed, 3, "add IMAGE NAME SIZE [--at ADDRESS]");
-    const std::string& path = parsed.words[0];
-    Bytes bytes = image::read_image(path);
-    auto files = image::find_memory_files(bytes);
+    ImageFile image(parsed.words[0], ImageFile::Access::change);
+    auto files = image::find_memory_files(image.bytes());
     MemoryFile file = new_file(parsed, files);
-    check_room(bytes, files, file);
-    image::lay_memory_file(bytes, file);
-    warn_unreachable(bytes, file);
-    write_block(path, bytes, file);
-    std::printf("%s: %u bytes, name at %s, block %s..%s\n", file.name.c_str(), file.size,
+    check_room(image, files, file);
+    Bytes after = image.bytes();
+    image::lay_memory_file(after, file);
+    Verdict verdict = verdict_of(after, file);
+    if (verdict.kind != Verdict::opens) {
+      throw UsageError("didi would not open " + quoted(file.name) + ": " +
+                       why_not(verdict, image::find_memory_files(after)) + "; nothing was written");
+    }
+    warn_untypable(file);
+    warn_hidden(image.bytes(), after, file);
+    image.write(file.block_start(), &after[file.block_start()], file.size);
+    std::printf("%s: %u bytes, name at %s, block %s..%s\n", quoted(file.name).c_str(), file.size,
                 hex(file.name_at).c_str(), hex(file.block_start()).c_str(),
                 hex(file.block_end() - 1).c_str());
     return status_ok;
@@ -209,20 +224,21 @@ int command_list(const Args& args) {
     Parsed parsed = parse(args, {});
     only_options(parsed, {});
     words(parsed, 1, "list IMAGE");
-    Bytes bytes = image::read_image(parsed.words[0]);
+    ImageFile image(parsed.words[0], ImageFile::Access::read);
+    const Bytes& bytes = image.bytes();
     std::printf("%-10s %5s  %-7s  %-6s %-5s %s\n", "NAME", "SIZE", "BLOCK", "SEGM", "OFS", "TEXT");
-    for (const auto& file : image::find_memory_files(bytes)) {
-      Located found = locate(bytes, file.name, static_cast<uint16_t>(file.size));
-      bool reached = found.result == 0 && found.linear == file.data_start();
-      std::string name = image::escaped(file.name).insert(0, 1, '"').append(1, '"');
-      std::string seg = reached ? std::to_string(found.seg) : "-";
-      std::string ofs = reached ? std::to_string(found.ofs) : "-";
-      std::printf("%-10s %5u  %-7s  %-6s %-5s \"%s\"%s\n", name.c_str(), file.size,
+    auto files = image::find_memory_files(bytes);
+    for (const auto& file : files) {
+      Verdict verdict = verdict_of(bytes, file);
+      bool opens = verdict.kind == Verdict::opens;
+      std::string seg = opens ? std::to_string(verdict.found.seg) : "-";
+      std::string ofs = opens ? std::to_string(verdict.found.ofs) : "-";
+      std::string note = !opens ? "  (not opened: " + why_not(verdict, files) + ")"
+                         : verdict.found.may_fail ? "  (didi warns: address modif may fail)"
+                                                  : "";
+      std::printf("%-10s %5u  %-7s  %-6s %-5s %s%s\n", quoted(file.name).c_str(), file.size,
                   hex(file.block_start()).c_str(), seg.c_str(), ofs.c_str(),
-                  image::escaped(text_of(bytes, file)).c_str(),
-                  !reached         ? "  (didi meets the name earlier)"
-                  : found.may_fail ? "  (didi warns: address modif may fail)"
-                                   : "");
+                  quoted(text_of(bytes, file)).c_str(), note.c_str());
     }
     return status_ok;
   });
@@ -233,7 +249,8 @@ int command_show(const Args& args) {
     Parsed parsed = parse(args, {});
     only_options(parsed, {"--hex"});
     words(parsed, 2, "show IMAGE NAME [--hex]");
-    Bytes bytes = image::read_image(parsed.words[0]);
+    ImageFile image(parsed.words[0], ImageFile::Access::read);
+    const Bytes& bytes = image.bytes();
     for (const auto& file : image::find_memory_files(bytes)) {
       if (file.name != parsed.words[1]) continue;
       if (option(parsed, "--hex")) {
@@ -243,8 +260,7 @@ int command_show(const Args& args) {
       }
       return status_ok;
     }
-    std::fprintf(stderr, "didi-image: no memory file named \"%s\"\n",
-                 image::escaped(parsed.words[1]).c_str());
+    std::fprintf(stderr, "didi-image: no memory file named %s\n", quoted(parsed.words[1]).c_str());
     return status_not_found;
   });
 }

@@ -41,3 +41,15 @@ bool first_occurrence(const image::Bytes& bytes, const std::string& name, uint32
   *linear = uint32_t{seg} * 16 + ofs;
   return true;
 }
+
+Verdict verdict_of(const image::Bytes& bytes, const image::MemoryFile& file) {
+  Verdict verdict{Verdict::opens, file.name_at, {}};
+  if (first_occurrence(bytes, file.name, &verdict.first) && verdict.first != file.name_at) {
+    verdict.kind = Verdict::met_earlier;
+    return verdict;
+  }
+  verdict.found = locate(bytes, file.name, static_cast<uint16_t>(file.size));
+  bool reached = verdict.found.result == 0 && verdict.found.linear == file.data_start();
+  if (!reached) verdict.kind = Verdict::size_mismatch;
+  return verdict;
+}

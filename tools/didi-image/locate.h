@@ -17,3 +17,12 @@ Located locate(const image::Bytes& bytes, const std::string& name, uint16_t size
 
 // Where didi's scan first meets name, as a linear address, if anywhere.
 bool first_occurrence(const image::Bytes& bytes, const std::string& name, uint32_t* linear);
+
+// What didi makes of a memory file of an image: whether it opens it.
+struct Verdict {
+  enum Kind { opens, met_earlier, size_mismatch } kind;
+  uint32_t first;  // on met_earlier: where didi's scan meets the name first
+  Located found;   // on opens: the data area's address as didi shows it
+};
+
+Verdict verdict_of(const image::Bytes& bytes, const image::MemoryFile& file);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace image {
@@ -141,14 +139,6 @@ Bytes as_real_memory(const Bytes& bytes) {
   Bytes memory(real_mode_bytes, 0xFF);
   std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), memory.size()), memory.begin());
   return memory;
-}
-
-Bytes read_image(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw std::runtime_error(path + ": cannot open the image");
-  Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) throw std::runtime_error(path + ": cannot read the image");
-  return bytes;
 }
 
 }  // namespace image

@@ -55,6 +55,4 @@ std::string keypad_spelling(std::string_view name);
 // Text for people: printable ASCII as is, the rest as \xHH (and \\, \").
 std::string escaped(std::string_view text);
 
-Bytes read_image(const std::string& path);
-
 }  // namespace image

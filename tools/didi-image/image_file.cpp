@@ -1,0 +1,115 @@
+#include "image_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+// The scan window's last name can begin a block that reaches this far.
+constexpr uint64_t reach = image::window_end + image::max_size;
+
+[[noreturn]] void fail(const std::string& path, const char* what, int error) {
+  throw std::runtime_error(path + ": " + what + ": " + std::strerror(error));
+}
+
+[[noreturn]] void fail(const std::string& path, const char* what, const char* reason) {
+  throw std::runtime_error(path + ": " + what + ": " + reason);
+}
+
+// Opens without blocking on a FIFO, then checks what the path is.
+int open_checked(const std::string& path, int flags) {
+  int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) fail(path, "cannot open the memory image", errno);
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISBLK(info.st_mode))) {
+    close(fd);
+    fail(path, "cannot open the memory image", "not a regular file");
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+void lock(int fd, const std::string& path, int how) {
+  while (flock(fd, how) != 0) {
+    if (errno != EINTR) fail(path, "cannot lock the memory image", errno);
+  }
+}
+
+bool write_all(int fd, const uint8_t* data, uint32_t count, uint32_t at) {
+  while (count > 0) {
+    ssize_t done = pwrite(fd, data, count, at);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    data += done;
+    at += static_cast<uint32_t>(done);
+    count -= static_cast<uint32_t>(done);
+  }
+  return true;
+}
+
+}  // namespace
+
+ImageFile::ImageFile(const std::string& path, Access access) : path_(path) {
+  fd_ = open_checked(path, access == Access::change ? O_RDWR : O_RDONLY);
+  lock(fd_, path, access == Access::change ? LOCK_EX : LOCK_SH);
+  off_t end = lseek(fd_, 0, SEEK_END);
+  if (end < 0) fail(path, "cannot read the memory image", errno);
+  size_ = static_cast<uint64_t>(end);
+  bytes_.resize(size_ < reach ? size_ : reach);
+  size_t got = 0;
+  while (got < bytes_.size()) {
+    ssize_t done = pread(fd_, bytes_.data() + got, bytes_.size() - got, static_cast<off_t>(got));
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) fail(path, "cannot read the memory image", errno);
+    if (done == 0) fail(path, "cannot read the memory image", "it got shorter");
+    got += static_cast<size_t>(done);
+  }
+}
+
+ImageFile::~ImageFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void ImageFile::write(uint32_t at, const uint8_t* data, uint32_t count) {
+  // On a full file system a sparse image fails here, before any byte moves.
+  int reserved = posix_fallocate(fd_, at, count);
+  if (reserved != 0 && reserved != EOPNOTSUPP)
+    fail(path_, "cannot write the memory file", reserved);
+  if (!write_all(fd_, data, count, at)) {
+    int error = errno;
+    write_all(fd_, bytes_.data() + at, count, at);  // the block as it was
+    fail(path_, "cannot write the memory file", error);
+  }
+  if (fdatasync(fd_) != 0) fail(path_, "cannot write the memory file", errno);
+  std::memcpy(bytes_.data() + at, data, count);
+}
+
+void make_image(const std::string& path, uint64_t size, bool replace) {
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (replace ? 0 : O_EXCL), 0666);
+  if (fd < 0 && errno == EEXIST) {
+    throw std::runtime_error(path + " exists; add --force to replace it");
+  }
+  if (fd < 0) fail(path, "cannot make the image", errno);
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    fail(path, "cannot make the image", "not a regular file");
+  }
+  lock(fd, path, LOCK_EX);
+  // The zeros are reserved, not written: fast for any size, and a full file
+  // system is found now rather than by a later write.
+  int error = 0;
+  if (ftruncate(fd, 0) != 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    error = errno;
+  } else if (size > 0) {
+    error = posix_fallocate(fd, 0, static_cast<off_t>(size));
+  }
+  close(fd);
+  if (error != 0 && error != EOPNOTSUPP) fail(path, "cannot make the image", error);
+}

@@ -1,0 +1,40 @@
+// An image file as didi-image works on it: checked to be a regular file (or
+// a block device), locked while it is read or changed, and read only as far
+// as didi can reach from the scan window.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "layout.h"
+
+class ImageFile {
+ public:
+  enum class Access { read, change };
+
+  // Opens path and takes a shared (read) or exclusive (change) lock on it for
+  // as long as the object lives; throws std::runtime_error on failure.
+  ImageFile(const std::string& path, Access access);
+  ~ImageFile();
+  ImageFile(const ImageFile&) = delete;
+  ImageFile& operator=(const ImageFile&) = delete;
+
+  // The image's first bytes, up to what a memory file found in the window can
+  // reach, or the whole image if it is shorter.
+  const image::Bytes& bytes() const { return bytes_; }
+  uint64_t size() const { return size_; }
+
+  // Writes bytes at offset at, all of them or none: the range is reserved
+  // first, and a write that fails half way puts the old bytes back. Then
+  // syncs. Throws on failure.
+  void write(uint32_t at, const uint8_t* data, uint32_t count);
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  uint64_t size_ = 0;
+  image::Bytes bytes_;
+};
+
+// Makes path an image of size zero bytes, taking the lock as for a change:
+// refuses an existing file unless replace is set. Throws on failure.
+void make_image(const std::string& path, uint64_t size, bool replace);
