@@ -14,18 +14,24 @@ trap 'rm -rf "$work"' EXIT
 region=98304  # linear 0x1C000 to 0x33FFF
 floor=$((31 * 9 + 31232 * 15))
 
-memory() {  # memory NAME: fills $work/NAME.bin from standard input
-  { cat; head -c "$region" /dev/zero; } | head -c "$region" >"$work/$1.bin"
-}
-
-head -c "$region" /dev/zero | memory zeros
-head -c "$region" /dev/urandom | memory random
-while :; do cat README.md; done 2>/dev/null | head -c "$region" | memory text
-head -c "$region" /dev/zero | tr '\0' H | memory all_H
+# The memories, the same on every run: zeros, bytes from a fixed-seed
+# generator, a BASIC program's text over and over, and the worst case, every
+# byte the name's first letter.
+$python - "$work" "$region" <<'PY'
+import random, sys
+work, size = sys.argv[1], int(sys.argv[2])
+basic = (b'10 PRINT "ENTER YOUR NAME"\r\n20 INPUT N$\r\n30 IF N$="" THEN GOTO 10\r\n'
+         b'40 PRINT "HELLO, ";N$\r\n50 END\r\n')
+random.seed(1)
+memories = {"zeros": bytes(size), "random": bytes(random.randrange(256) for _ in range(size)),
+            "basic": (basic * (size // len(basic) + 1))[:size], "all_H": b"H" * size}
+for name, data in memories.items():
+    open("%s/%s.bin" % (work, name), "wb").write(data)
+PY
 
 printf 'HEL4\0\034200\0\034x' >"$work/keys"  # HELP, in none of them but all_H
 printf '%-8s %10s %6s\n' memory clocks ratio
-for m in zeros random text all_H; do
+for m in zeros random basic all_H; do
   clocks=$($python $emulator build/dos/DIDI.COM --memory "$work/$m.bin" --keys "$work/keys" \
     --map build/dos/DIDI.map --time search_string 2>&1 >/dev/null | sed -n 's/^search_string: //p')
   clocks=${clocks% clocks}

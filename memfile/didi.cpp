@@ -25,15 +25,6 @@ uint16_t window_end(uint16_t seg) {
                                               : static_cast<uint16_t>(paragraphs_left * 16);
 }
 
-bool matches_at(const char* str, uint8_t length, uint16_t seg, uint16_t ofs) {
-  for (uint16_t index = 1; index < length; ++index) {
-    if (peek_byte(seg, static_cast<uint16_t>(ofs + index)) != static_cast<uint8_t>(str[index])) {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool byte_is(uint16_t seg, uint16_t ofs, uint8_t value) {
   return peek_byte(seg, ofs) == value;
 }
@@ -57,16 +48,13 @@ int16_t search_string(const char* str, uint16_t seg, uint16_t ofs, uint16_t* r_s
   uint8_t length = 0;
   while (length < 0xFF && str[length] != 0) ++length;
   if (length != 0) {
-    uint8_t first = static_cast<uint8_t>(str[0]);
     for (; seg < scan_end_seg; seg = static_cast<uint16_t>(seg + window_paragraphs), ofs = 0) {
       uint16_t end = window_end(seg);
-      for (; ofs < end; ++ofs) {
-        ofs = find_byte(seg, ofs, end, first);
-        if (ofs < end && matches_at(str, length, seg, ofs)) {
-          *r_seg = seg;
-          *r_ofs = ofs;
-          return 0;
-        }
+      uint16_t found = find_bytes(seg, ofs, end, str, length);
+      if (found < end) {
+        *r_seg = seg;
+        *r_ofs = found;
+        return 0;
       }
     }
   }

@@ -6,17 +6,34 @@
 #include "address.h"
 #include "host.h"
 
-// The offset of the first byte equal to value in count bytes from seg:ofs, or
-// ofs + count if there is none; count is not 0. REPNE SCASB, the 8086's own
-// search, takes 15 clocks a byte where a compiled loop takes some 55.
-uint16_t far_scan_bytes(uint16_t seg, uint16_t ofs, uint16_t count, uint8_t value);
+// The first offset from ofs on in count bytes of segment seg (count is not
+// 0) at which the byte first and then the rest bytes at text stand; ofs +
+// count if there is none. The 8086's own string instructions do the work:
+// REPNE SCASB looks for the first byte in 15 clocks a byte, REPE CMPSB
+// compares the rest in 22, where a compiled loop takes some 55 a byte.
+uint16_t far_find(uint16_t seg, uint16_t ofs, uint16_t count, const char* text, uint16_t rest,
+                  uint8_t first);
 // clang-format off
-#pragma aux far_scan_bytes = \
+#pragma aux far_find = \
+    "next:" \
     "repne scasb" \
-    "jne end_of_range" \
+    "jne done" \
+    "push cx" \
+    "push di" \
+    "push si" \
+    "mov cx, dx" \
+    "cmp cx, cx" \
+    "repe cmpsb" \
+    "pop si" \
+    "pop di" \
+    "pop cx" \
+    "je found" \
+    "jcxz done" \
+    "jmp next" \
+    "found:" \
     "dec di" \
-    "end_of_range:" \
-    parm [es] [di] [cx] [al] value [di] modify exact [cx di];
+    "done:" \
+    parm [es] [di] [cx] [si] [dx] [al] value [di] modify exact [cx di];
 // clang-format on
 
 namespace didi {
@@ -32,12 +49,15 @@ inline bool own_memory(uint16_t seg, uint16_t ofs) {
   return static_cast<uint16_t>(paragraph - own_first_paragraph) < own_paragraphs;
 }
 
-// The first offset from ofs on, below end, of segment seg that holds value
-// outside the program's own memory (where the name typed lies); end if there
-// is none.
-inline uint16_t find_byte(uint16_t seg, uint16_t ofs, uint16_t end, uint8_t value) {
+// The first offset from ofs on, below end, of segment seg at which the
+// count bytes (at least 1) of text stand, outside the program's own memory
+// (where the name typed lies); end if there is none. The bytes compared may
+// run past end.
+inline uint16_t find_bytes(uint16_t seg, uint16_t ofs, uint16_t end, const char* text,
+                           uint8_t count) {
   for (; ofs < end; ++ofs) {
-    ofs = far_scan_bytes(seg, ofs, static_cast<uint16_t>(end - ofs), value);
+    ofs = far_find(seg, ofs, static_cast<uint16_t>(end - ofs), text + 1,
+                   static_cast<uint16_t>(count - 1), static_cast<uint8_t>(text[0]));
     if (ofs == end || !own_memory(seg, ofs)) break;
   }
   return ofs;

@@ -19,13 +19,21 @@ inline uint8_t peek_byte(uint16_t seg, uint16_t ofs) {
   return real_memory[uint32_t{seg} * 16u + ofs];
 }
 
-// The first offset from ofs on, below end, of segment seg that holds value;
-// end if there is none. The image holds no memory of the program's own.
-inline uint16_t find_byte(uint16_t seg, uint16_t ofs, uint16_t end, uint8_t value) {
-  if (ofs >= end) return end;
+// The first offset from ofs on, below end, of segment seg at which the
+// count bytes (at least 1) of text stand; end if there is none. The bytes
+// compared may run past end; the image holds no memory of the program's own.
+inline uint16_t find_bytes(uint16_t seg, uint16_t ofs, uint16_t end, const char* text,
+                           uint8_t count) {
   const uint8_t* bytes = real_memory + uint32_t{seg} * 16u;
-  const void* found = memchr(bytes + ofs, value, end - ofs);
-  return found == nullptr ? end : static_cast<uint16_t>(static_cast<const uint8_t*>(found) - bytes);
+  // memchr finds the first byte fast (memmem is slower on such short names).
+  while (ofs < end) {
+    const void* hit = memchr(bytes + ofs, text[0], end - ofs);
+    if (hit == nullptr) return end;
+    ofs = static_cast<uint16_t>(static_cast<const uint8_t*>(hit) - bytes);
+    if (memcmp(bytes + ofs + 1, text + 1, count - 1u) == 0) return ofs;
+    ++ofs;
+  }
+  return end;
 }
 
 // Copies text and its NUL to successive offsets of dest's segment.
