@@ -35,11 +35,11 @@ NOT_8086 = set(range(0x60, 0x70)) | {0x0F, 0xC0, 0xC1, 0xC8, 0xC9}
 PREFIXES = {0x26, 0x2E, 0x36, 0x3E, 0xF0, 0xF2, 0xF3}
 
 # An estimate of an 8088's clocks: its 8-bit bus makes most instructions cost
-# about 4 clocks for every byte fetched, read or written; a REPNE SCASB step
-# costs 15 (Intel's figure), and is counted apart.
+# about 4 clocks for every byte fetched, read or written; a step of a repeated
+# string search or compare costs Intel's figure, and is counted apart.
 BUS_CLOCKS = 4
-SCASB_STEP_CLOCKS = 15
-SCASB_START_CLOCKS = 9
+REPEATED_START_CLOCKS = 9
+REPEATED_STEP_CLOCKS = {b"\xF2\xAE": 15, b"\xF3\xA6": 22}  # REPNE SCASB, REPE CMPSB
 
 
 class Fault(Exception):
@@ -136,15 +136,15 @@ class Dos:
         if i < len(code) and code[i] in NOT_8086 or any(b in (0x64, 0x65, 0x66, 0x67) for b in code[:i]):
             raise Fault("not an 8086 instruction at %05X: %s" % (address, code.hex(" ")))
         self.instructions += 1
-        is_scan = code[:2] == b"\xF2\xAE"
-        if is_scan:
+        step = REPEATED_STEP_CLOCKS.get(code[:2])
+        if step:
             # Each step of a repeated instruction comes here again.
-            self.scan_clocks += SCASB_STEP_CLOCKS
+            self.scan_clocks += step
             if self.last_rep != address:
-                self.scan_clocks += SCASB_START_CLOCKS
+                self.scan_clocks += REPEATED_START_CLOCKS
         else:
             self.clocks += BUS_CLOCKS * size
-        self.last_rep = address if is_scan else None
+        self.last_rep = address if step else None
         if self.instructions > self.args.limit:
             raise Fault("more than %d instructions: the program does not end" % self.args.limit)
 
