@@ -262,6 +262,9 @@ TEST_F(DidiImage, ConcurrentAddsLoseNothing) {
 
 // Only what didi can reach is read; what is not a regular file is refused.
 TEST_F(DidiImage, HugeSparseImageIsListedInLittleMemory) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
   ASSERT_EQ(truncate(image_.c_str(), 8ll << 30), 0);
   process::Result run = process::run(
       {"/bin/sh", "-c", "ulimit -v 200000 && exec \"$0\" list \"$1\"", DIDI_IMAGE_BINARY, image_},
