@@ -9,8 +9,8 @@
 // The first offset from ofs on in count bytes of segment seg (count is not
 // 0) at which the byte first and then the rest bytes at text stand; ofs +
 // count if there is none. The 8086's own string instructions do the work:
-// REPNE SCASB looks for the first byte in 15 clocks a byte, REPE CMPSB
-// compares the rest in 22, where a compiled loop takes some 55 a byte.
+// REPNE SCASB looks for the first byte in 15 clocks a byte on an 8088, REPE
+// CMPSB compares the rest in 22; a compiled byte loop took some 69.
 uint16_t far_find(uint16_t seg, uint16_t ofs, uint16_t count, const char* text, uint16_t rest,
                   uint8_t first);
 // clang-format off
