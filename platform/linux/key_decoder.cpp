@@ -130,27 +130,13 @@ KeyCodes csi_final(const KeyDecoder& d, uint8_t final) {
 
 // The numeric keypad in application mode: ESC O and a letter.
 KeyCodes keypad_key(uint8_t final) {
+  static const char letters[] = "jklmnoX", characters[] = "*+,-./=";
   if (final >= 'p' && final <= 'y') return plain(static_cast<uint8_t>('0' + (final - 'p')));
-  switch (final) {
-    case 'M':
-      return extended(scan_finish);
-    case 'n':
-      return plain('.');
-    case 'j':
-      return plain('*');
-    case 'k':
-      return plain('+');
-    case 'l':
-      return plain(',');
-    case 'm':
-      return plain('-');
-    case 'o':
-      return plain('/');
-    case 'X':
-      return plain('=');
-    default:
-      return letter_key(final);
+  if (final == 'M') return extended(scan_finish);
+  for (unsigned i = 0; letters[i] != 0; ++i) {
+    if (letters[i] == final) return plain(static_cast<uint8_t>(characters[i]));
   }
+  return letter_key(final);
 }
 
 // Alt with a key, sent as ESC and the key.

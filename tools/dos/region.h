@@ -12,22 +12,14 @@ const uint16_t pieces = 3;
 const uint16_t piece_paragraphs = 0x800;
 const uint16_t piece_bytes = 0x8000;
 
-inline uint16_t piece_seg(uint16_t i) {
-  return static_cast<uint16_t>(first_seg + i * piece_paragraphs);
-}
-
-// Reads the whole stretch from a handle; false when the file falls short.
-inline bool load(uint16_t handle) {
+// Reads the whole stretch from a handle (load) or writes it on one; false
+// when a piece falls short.
+inline bool transfer(bool load, uint16_t handle) {
   for (uint16_t i = 0; i < pieces; ++i) {
-    if (dos_read_far(handle, piece_seg(i), piece_bytes) != piece_bytes) return false;
-  }
-  return true;
-}
-
-// Writes the whole stretch on a handle; false when a write falls short.
-inline bool dump(uint16_t handle) {
-  for (uint16_t i = 0; i < pieces; ++i) {
-    if (dos_write_far(handle, piece_seg(i), piece_bytes) != piece_bytes) return false;
+    uint16_t seg = static_cast<uint16_t>(first_seg + i * piece_paragraphs);
+    uint16_t done =
+        load ? dos_read_far(handle, seg, piece_bytes) : dos_write_far(handle, seg, piece_bytes);
+    if (done != piece_bytes) return false;
   }
   return true;
 }
