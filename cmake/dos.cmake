@@ -43,11 +43,15 @@ function(didi_dos_object source out_var)
   set(${out_var} ${${out_var}} ${object} PARENT_SCOPE)
 endfunction()
 
+# The startup, compiled once for every program.
+set(DOS_START "")
+didi_dos_object(${DOS_DIR}/start.asm DOS_START)
+add_custom_target(dos_start DEPENDS ${DOS_START})
+
 # Links build/dos/FILE from sources, the startup first, with a map beside it;
 # the link fails when the program outgrows limit bytes.
 function(didi_dos_program file limit)
-  set(objects "")
-  didi_dos_object(${DOS_DIR}/start.asm objects)
+  set(objects ${DOS_START})
   foreach(source ${ARGN})
     didi_dos_object(${PROJECT_SOURCE_DIR}/${source} objects)
   endforeach()
@@ -63,15 +67,17 @@ function(didi_dos_program file limit)
     DEPENDS ${objects} VERBATIM)
   string(MAKE_C_IDENTIFIER ${file} target)
   add_custom_target(${target} ALL DEPENDS ${output})
+  add_dependencies(${target} dos_start)
 endfunction()
 
 file(MAKE_DIRECTORY ${DOS_OUT}/obj)
 
 didi_dos_program(DIDI.COM 4096
-  driver/zudovor.cpp input/get_str.cpp memfile/didi.cpp platform/text.cpp
+  driver/zudovor.cpp input/get_str.cpp memfile/didi.cpp platform/text.cpp platform/pc_keys.cpp
   platform/dos/console.cpp platform/dos/memory_window.cpp platform/dos/main.cpp)
 didi_dos_program(LOADMEM.COM 1024 tools/dos/loadmem.cpp)
 didi_dos_program(DUMPMEM.COM 1024 tools/dos/dumpmem.cpp)
 didi_dos_program(KEYS.COM 1024 tools/dos/keys.cpp)
+didi_dos_program(TESTRUN.COM 4096 tools/dos/testrun.cpp tools/dos/exec.asm)
 
 set(DIDI_DOS_BUILT ON)

@@ -6,12 +6,14 @@
 #include "dos.h"
 #include "host.h"
 #include "memory_window.h"
+#include "pc_keys.h"
 
 namespace didi {
 namespace {
 
 struct Output {
-  bool console;  // written at once; otherwise gathered in buffer
+  bool at_once;  // a device (console, serial port): written at once; a file
+                 // gathers output in buffer
   bool failed;   // a write failed or fell short
   bool saved;    // the string has been copied: the run has succeeded
   uint16_t length;
@@ -22,6 +24,8 @@ struct Output {
 struct ConsoleState {
   bool keys_from_console;
   bool keys_from_null;  // NUL has no keys (DOSBox's NUL claims to give bytes)
+  bool scan_pending;    // the scan code of an extended key is still to come
+  uint8_t pending_scan;
   uint16_t stdin_info;
   uint16_t stdout_info;
   uint8_t break_checking;
@@ -29,6 +33,11 @@ struct ConsoleState {
 
 Output out;
 ConsoleState console;
+
+// The rows a text screen may have, less one: fewer than 8 or more than 64
+// are no BIOS's count.
+const uint8_t min_last_row = 7;
+const uint8_t max_last_row = 63;
 
 uint16_t length_of(const char* text) {
   uint16_t length = 0;
@@ -55,15 +64,36 @@ void end_with(uint8_t status) {
   dos_terminate(status);
 }
 
-// Writes to handle 1. Before the copy a failure ends the run untouched; after
-// it the run has succeeded, and the loss is reported at the end.
-void send(const char* bytes, uint16_t count) {
-  if (out.failed || count == 0) return;
-  if (dos_write(dos::stdout_handle, bytes, count) == count) return;
+// Before the copy a failed write ends the run untouched; after it the run
+// has succeeded, and the loss is reported at the end. On DOS 2 a critical
+// error shows only in the flag its handler sets.
+void output_failed() {
   out.failed = true;
   if (out.saved) return;
   write_error("didi: cannot write to standard output\r\n");
   end_with(2);
+}
+
+void send(const char* bytes, uint16_t count) {
+  if (out.failed || count == 0) return;
+  critical_error = 0;
+  if (dos_write(dos::stdout_handle, bytes, count) != count || critical_error != 0) output_failed();
+}
+
+// A file's bytes may wait in DOS's buffers until it is closed: before the
+// copy they must be on the disk. DOS before 3.3 has no call for that, but
+// closing a second handle of the file writes them out too.
+bool output_on_disk() {
+  if (out.at_once || out.failed) return true;
+  critical_error = 0;
+  bool written;
+  if (dos_version >= 0x031E) {
+    written = dos_commit(dos::stdout_handle);
+  } else {
+    uint16_t second = dos_duplicate(dos::stdout_handle);
+    written = second != 0xFFFF && dos_close_checked(second);
+  }
+  return written && critical_error == 0;
 }
 
 void flush_output() {
@@ -80,6 +110,21 @@ void make_raw(uint16_t handle, uint16_t info) {
   }
 }
 
+// Keys typed at the console, through the PC key map; redirected keys are the
+// keypad's codes as they stand.
+uint16_t console_key() {
+  if (console.scan_pending) {
+    console.scan_pending = false;
+    return console.pending_scan;
+  }
+  PcKey typed = {dos_console_key(), 0};
+  if (typed.code == 0) typed.scan = dos_console_key();
+  PcKey key = keypad_key(typed);
+  console.scan_pending = key.code == 0;
+  console.pending_scan = key.scan;
+  return key.code;
+}
+
 }  // namespace
 
 void start_console() {
@@ -90,8 +135,7 @@ void start_console() {
   console.keys_from_console =
       keys_from_device && (console.stdin_info & dos::device_console_input) != 0;
   console.keys_from_null = keys_from_device && (console.stdin_info & dos::device_null) != 0;
-  out.console = (console.stdout_info & dos::device_character) != 0 &&
-                (console.stdout_info & dos::device_console_output) != 0;
+  out.at_once = (console.stdout_info & dos::device_character) != 0;
   dos_set_break_checking(0);
   make_raw(dos::stdin_handle, console.stdin_info);
   make_raw(dos::stdout_handle, console.stdout_info);
@@ -99,6 +143,7 @@ void start_console() {
 
 void commit_output() {
   flush_output();
+  if (!output_on_disk()) output_failed();
 }
 
 void mark_saved() {
@@ -106,7 +151,7 @@ void mark_saved() {
 }
 
 void write_out(const char* bytes, uint16_t count) {
-  if (out.console) {
+  if (out.at_once) {
     send(bytes, count);
     return;
   }
@@ -124,17 +169,21 @@ void write_out(const char* bytes, uint16_t count) {
 void clrscr() {
   uint16_t columns_page = bios_video_columns_page();
   uint8_t columns = static_cast<uint8_t>(columns_page >> 8);
-  uint8_t last_row = peek_byte(0x40, 0x84);  // rows - 1, kept by EGA and later BIOSes
-  if (last_row == 0) last_row = 24;
+  uint8_t last_row = 24;  // MDA and CGA have 25 rows
+  if (bios_video_is_ega()) {
+    uint8_t kept = peek_byte(0x40, 0x84);  // rows - 1, kept by EGA and later BIOSes
+    if (kept >= min_last_row && kept <= max_last_row) last_row = kept;
+  }
   bios_video_blank(static_cast<uint16_t>(last_row << 8 | (columns - 1)));
   bios_video_home(static_cast<uint8_t>(columns_page));
 }
 
 uint16_t getch() {
-  if (console.keys_from_console) return dos_console_key();
+  if (console.keys_from_console) return console_key();
   if (console.keys_from_null) return end_of_input;
   uint8_t key;
-  if (dos_read(dos::stdin_handle, &key, 1) != 1) return end_of_input;
+  critical_error = 0;
+  if (dos_read(dos::stdin_handle, &key, 1) != 1 || critical_error != 0) return end_of_input;
   return key;
 }
 

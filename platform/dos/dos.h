@@ -130,6 +130,87 @@ void dos_close(uint16_t handle);
     "int 21h" \
     parm [bx] modify exact [ax];
 
+// Writes a file's buffers out to its disk (AH=68h, DOS 3.3 and later);
+// false on failure.
+bool dos_commit(uint16_t handle);
+#pragma aux dos_commit = \
+    "mov ah, 68h" \
+    "int 21h" \
+    "sbb al, al" \
+    "inc al" \
+    parm [bx] value [al] modify exact [ax];
+
+// A second handle for the same file (AH=45h): 0xFFFF on failure.
+uint16_t dos_duplicate(uint16_t handle);
+#pragma aux dos_duplicate = \
+    "mov ah, 45h" \
+    "int 21h" \
+    "sbb bx, bx" \
+    "or ax, bx" \
+    parm [bx] value [ax] modify exact [ax bx];
+
+// Makes handle target stand for the file of handle (AH=46h); false on failure.
+bool dos_force_duplicate(uint16_t handle, uint16_t target);
+#pragma aux dos_force_duplicate = \
+    "mov ah, 46h" \
+    "int 21h" \
+    "sbb al, al" \
+    "inc al" \
+    parm [bx] [cx] value [al] modify exact [ax];
+
+// Closes a handle (AH=3Eh); false on failure, when DOS could not write the
+// file's last buffers.
+bool dos_close_checked(uint16_t handle);
+#pragma aux dos_close_checked = \
+    "mov ah, 3Eh" \
+    "int 21h" \
+    "sbb al, al" \
+    "inc al" \
+    parm [bx] value [al] modify exact [ax];
+
+// Memory blocks (AH=48h, 49h, 4Ah). Allocating gives the block's segment, 0
+// on failure; the largest free block is what a failed request for 0FFFFh
+// paragraphs reports.
+uint16_t dos_allocate(uint16_t paragraphs);
+#pragma aux dos_allocate = \
+    "mov ah, 48h" \
+    "int 21h" \
+    "sbb bx, bx" \
+    "not bx" \
+    "and ax, bx" \
+    parm [bx] value [ax] modify exact [ax bx];
+
+uint16_t dos_largest_block();
+#pragma aux dos_largest_block = \
+    "mov ah, 48h" \
+    "mov bx, 0FFFFh" \
+    "int 21h" \
+    value [bx] modify exact [ax bx];
+
+bool dos_free(uint16_t seg);
+#pragma aux dos_free = \
+    "mov ah, 49h" \
+    "int 21h" \
+    "sbb al, al" \
+    "inc al" \
+    parm [es] value [al] modify exact [ax];
+
+bool dos_resize(uint16_t seg, uint16_t paragraphs);
+#pragma aux dos_resize = \
+    "mov ah, 4Ah" \
+    "int 21h" \
+    "sbb al, al" \
+    "inc al" \
+    parm [es] [bx] value [al] modify exact [ax bx];
+
+// The exit status of the program run last (AH=4Dh): status in the low byte,
+// how it ended in the high one.
+uint16_t dos_exit_code();
+#pragma aux dos_exit_code = \
+    "mov ah, 4Dh" \
+    "int 21h" \
+    value [ax] modify exact [ax];
+
 // Ends the program with a status (AH=4Ch).
 void dos_terminate(uint8_t status);
 #pragma aux dos_terminate = \
@@ -184,19 +265,59 @@ void bios_video_home(uint8_t page);
     "pop bp" \
     parm [bh] modify exact [ax bx cx dx];
 
+// Whether the BIOS is an EGA's or later (int 10h AH=12h BL=10h, which older
+// ones leave BL alone).
+bool bios_video_is_ega();
+#pragma aux bios_video_is_ega = \
+    "push bp" \
+    "push si" \
+    "push di" \
+    "mov ah, 12h" \
+    "mov bl, 10h" \
+    "int 10h" \
+    "pop di" \
+    "pop si" \
+    "pop bp" \
+    "sub bl, 10h" \
+    "neg bl" \
+    "sbb al, al" \
+    "neg al" \
+    value [al] modify exact [ax bx cx dx];
+
 // Puts a key (scan code high, character low) into the BIOS keyboard buffer,
-// int 16h AH=05h; false when the buffer is full.
+// int 16h AH=05h; false when the buffer is full, and on PC and XT BIOSes,
+// which lack the call and leave AL as it was.
 bool bios_stuff_key(uint16_t key);
 #pragma aux bios_stuff_key = \
     "push bp" \
     "push si" \
     "push di" \
-    "mov ah, 05h" \
+    "mov ax, 0501h" \
     "int 16h" \
     "pop di" \
     "pop si" \
     "pop bp" \
     "xor al, 1" \
     parm [cx] value [al] modify exact [ax bx cx dx];
+
+// Takes every key waiting in the BIOS keyboard buffer (int 16h AH=01h and
+// AH=00h).
+void bios_flush_keys();
+#pragma aux bios_flush_keys = \
+    "push bp" \
+    "push si" \
+    "push di" \
+    "next_key:" \
+    "mov ah, 01h" \
+    "int 16h" \
+    "jz no_key" \
+    "xor ah, ah" \
+    "int 16h" \
+    "jmp next_key" \
+    "no_key:" \
+    "pop di" \
+    "pop si" \
+    "pop bp" \
+    modify exact [ax bx cx dx];
 
 // clang-format on

@@ -17,7 +17,10 @@ void mark_saved();
 
 }  // namespace didi
 
-// The program's own memory, from its PSP to the top of its stack, set by the
-// startup code.
+// Set by the startup code: the program's memory block, from its PSP to the
+// top of its stack; the DOS version, major in the high byte (2 or later);
+// and a flag that the critical error handler sets.
 extern "C" uint16_t own_first_paragraph;
 extern "C" uint16_t own_paragraphs;
+extern "C" uint16_t dos_version;
+extern "C" volatile uint8_t critical_error;

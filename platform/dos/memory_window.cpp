@@ -2,6 +2,20 @@
 
 namespace didi {
 
+ParagraphSpan own_spans[2];
+
+void find_own_memory() {
+  own_spans[0].first = static_cast<uint16_t>(own_first_paragraph - 1);
+  own_spans[0].count = static_cast<uint16_t>(own_paragraphs + 1);
+  // DS is the PSP, which names the environment's segment at 2Ch (0: none).
+  uint16_t environment = *reinterpret_cast<const uint16_t*>(0x2C);
+  if (environment == 0) return;
+  uint16_t header = static_cast<uint16_t>(environment - 1);
+  own_spans[1].first = header;
+  own_spans[1].count = static_cast<uint16_t>((peek_byte(header, 3) | peek_byte(header, 4) << 8) +
+                                             1);  // its size, in the header
+}
+
 FarAddress _fstrcpy(FarAddress dest, const char* text) {
   commit_output();
   uint16_t ofs = dest.ofs;  // wraps within the segment, as the machine does

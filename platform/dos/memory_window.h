@@ -10,11 +10,14 @@
 // 0) at which the byte first and then the rest bytes at text stand; ofs +
 // count if there is none. The 8086's own string instructions do the work:
 // REPNE SCASB looks for the first byte in 15 clocks a byte on an 8088, REPE
-// CMPSB compares the rest in 22; a compiled byte loop took some 69.
+// CMPSB compares the rest in 22; a compiled byte loop took some 69. A
+// resident program may return from DOS with the direction flag set, so it is
+// cleared here.
 uint16_t far_find(uint16_t seg, uint16_t ofs, uint16_t count, const char* text, uint16_t rest,
                   uint8_t first);
 // clang-format off
 #pragma aux far_find = \
+    "cld" \
     "next:" \
     "repne scasb" \
     "jne done" \
@@ -42,16 +45,35 @@ inline uint8_t peek_byte(uint16_t seg, uint16_t ofs) {
   return *static_cast<const uint8_t __far*>(MK_FP(seg, ofs));
 }
 
-// Whether seg:ofs lies in the program's own memory. Paragraph numbers wrap at
-// 1 MiB as the 8086's addresses do.
+// Paragraphs first .. first + count - 1.
+struct ParagraphSpan {
+  uint16_t first;
+  uint16_t count;
+};
+
+// The program's memory blocks: its own and its environment's (which ends
+// with its path), each with the paragraph before it where DOS keeps the
+// block's owner and, on DOS 4 and later, the program's name.
+extern ParagraphSpan own_spans[2];
+
+// Finds the program's blocks; the startup code has noted its own.
+void find_own_memory();
+
+// Paragraph numbers wrap at 1 MiB as the 8086's addresses do.
+inline bool in_span(const ParagraphSpan& span, uint16_t paragraph) {
+  return static_cast<uint16_t>(paragraph - span.first) < span.count;
+}
+
+// Whether seg:ofs lies in the program's own memory.
 inline bool own_memory(uint16_t seg, uint16_t ofs) {
   uint16_t paragraph = static_cast<uint16_t>(seg + (ofs >> 4));
-  return static_cast<uint16_t>(paragraph - own_first_paragraph) < own_paragraphs;
+  return in_span(own_spans[0], paragraph) || in_span(own_spans[1], paragraph);
 }
 
 // The first offset from ofs on, below end, of segment seg at which the
 // count bytes (at least 1) of text stand, outside the program's own memory
-// (where the name typed lies); end if there is none. The bytes compared may
+// (where the name typed, the program's name and its path lie); end if there
+// is none. The bytes compared may
 // run past end.
 inline uint16_t find_bytes(uint16_t seg, uint16_t ofs, uint16_t end, const char* text,
                            uint8_t count) {

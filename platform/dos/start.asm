@@ -1,10 +1,10 @@
 ; Entry of DIDI.COM and of the DOS test helpers. DOS loads a .COM at offset
 ; 100h of one segment (CS = DS = ES = SS = the PSP) and gives it all free
-; memory with the stack at the top. This moves the stack into the program,
-; gives back the rest (so the program's memory is just its own), clears the
-; BSS (DOS does not clear memory between programs) and keeps Ctrl-C and
-; critical errors from ending the program behind its back. DOS puts both
-; vectors back when the program ends.
+; memory with the stack at the top. This checks the DOS version, moves the
+; stack into the program, gives back the rest (so the program's memory is
+; just its own), clears the BSS (DOS does not clear memory between programs)
+; and keeps Ctrl-C and critical errors from ending the program behind its
+; back. DOS puts both vectors back when the program ends.
         .8086
 DGROUP  group   _TEXT, CONST, CONST2, _DATA, _BSS, STACK
 
@@ -17,6 +17,12 @@ _TEXT   segment word public 'CODE'
         public  _cstart_
         org     100h
 _cstart_:
+        mov     ah, 30h                 ; DOS 1 has neither handles nor
+        int     21h                     ; AH=4Ch, and gives AL = 0 here
+        cmp     al, 2
+        jb      dos_1
+        xchg    al, ah
+        mov     si, ax                  ; major.minor, kept until the BSS is clear
         mov     bx, offset DGROUP:stack_top
         add     bx, 15
         mov     cl, 4
@@ -29,27 +35,45 @@ _cstart_:
         mov     sp, offset DGROUP:stack_top
         mov     ah, 4Ah                 ; ES = PSP: keep just BX paragraphs
         int     21h
+        jc      cannot_shrink           ; the memory chain is damaged
         cld
         mov     di, offset DGROUP:bss_start
         mov     cx, offset DGROUP:bss_end
         sub     cx, di
         xor     al, al
         rep     stosb
+        mov     _dos_version, si
         mov     _own_first_paragraph, dx
         mov     _own_paragraphs, bx
+        cmp     si, 0300h
+        jae     handlers
+        mov     byte ptr critical_answer, 0 ; DOS 2 cannot fail a call: ignore it
+handlers:                               ; and let the program see the flag
         mov     ax, 2523h
         mov     dx, offset DGROUP:go_on
         int     21h
         mov     ax, 2524h
-        mov     dx, offset DGROUP:fail_call
+        mov     dx, offset DGROUP:critical_error
         int     21h
         jmp     dos_main_               ; ends the program itself
 
+dos_1:
+        mov     ah, 09h
+        mov     dx, offset DGROUP:dos_1_text
+        int     21h
+        int     20h
+
 too_little_memory:
+        mov     dx, offset DGROUP:too_little_text
+        mov     cx, too_little_length
+        jmp     refuse
+
+cannot_shrink:
+        mov     dx, offset DGROUP:cannot_shrink_text
+        mov     cx, cannot_shrink_length
+refuse:
         mov     ah, 40h
         mov     bx, 2
-        mov     cx, too_little_length
-        mov     dx, offset DGROUP:too_little_text
         int     21h
         mov     ax, 4C02h
         int     21h
@@ -59,28 +83,36 @@ go_on:
         iret
 
 ; int 24h, a critical error: the DOS call fails (CF set) instead of asking
-; Abort, Retry, Fail over the program's screen.
-fail_call:
-        mov     al, 3
+; Abort, Retry, Fail over the program's screen; DOS 2, which has no "fail",
+; ignores the error instead, and the flag tells the program.
+critical_error:
+        mov     byte ptr cs:_critical_error, 1
+        mov     al, cs:critical_answer
         iret
 _TEXT   ends
 
 CONST   segment word public 'DATA'
+dos_1_text db   "didi: DOS 2.0 or later is needed", 13, 10, "$"
 too_little_text db      "didi: not enough memory", 13, 10
 too_little_length equ   $ - too_little_text
+cannot_shrink_text db   "didi: DOS cannot resize the program's memory", 13, 10
+cannot_shrink_length equ $ - cannot_shrink_text
 CONST   ends
 
 CONST2  segment word public 'DATA'
 CONST2  ends
 
 _DATA   segment word public 'DATA'
+critical_answer db      3               ; fail the call
 _DATA   ends
 
 _BSS    segment word public 'BSS'
 bss_start label byte
-        public  _own_first_paragraph, _own_paragraphs
+        public  _own_first_paragraph, _own_paragraphs, _dos_version, _critical_error
 _own_first_paragraph dw ?
 _own_paragraphs dw      ?
+_dos_version dw ?
+_critical_error db      ?
 _BSS    ends
 
 STACK   segment word public 'BSS'

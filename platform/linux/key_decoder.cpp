@@ -1,5 +1,7 @@
 #include "key_decoder.h"
 
+#include "pc_keys.h"
+
 namespace didi {
 namespace {
 
@@ -12,7 +14,6 @@ constexpr uint8_t esc = 0x1B;
 // other key only ends a key wait. F2 and Shift+Tab stand in for Alt.
 constexpr uint8_t scan_finish = 0x1C;
 constexpr uint8_t scan_f6 = 0x40;
-constexpr uint8_t scan_case = 0x2A;
 constexpr uint8_t scan_mode = 0x38;
 constexpr uint8_t scan_left = 0x4B;
 constexpr uint8_t scan_delete = 0x53;
@@ -24,6 +25,7 @@ constexpr uint8_t scan_f7 = 0x41, scan_f8 = 0x42, scan_f9 = 0x43, scan_f10 = 0x4
 constexpr uint8_t scan_f11 = 0x85, scan_f12 = 0x86;
 constexpr uint8_t scan_alt_1 = 0x78;  // Alt+1 .. Alt+9, then Alt+0 at 0x81
 constexpr uint8_t scan_unknown = 0x00;
+constexpr uint8_t scan_back_tab = 0x0F;  // Shift+Tab
 
 // Alt with the letters A..Z.
 constexpr uint8_t alt_letter_scans[] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
@@ -38,25 +40,26 @@ KeyCodes extended(uint8_t scan) {
   return KeyCodes{2, {0, scan}};
 }
 
+// A key as the PC console gives it, through the PC key map.
+KeyCodes pc_key(uint8_t code, uint8_t scan) {
+  PcKey key = keypad_key(PcKey{code, scan});
+  return key.code == 0 ? extended(key.scan) : plain(key.code);
+}
+
 KeyCodes ground_byte(KeyDecoder& d, uint8_t byte) {
-  if (byte >= 'a' && byte <= 'z') return plain(static_cast<uint8_t>(byte - 0x20));
   switch (byte) {
     case esc:
       d.state = escape;
       return nothing;
-    case '\r':
     case '\n':
-      return extended(scan_finish);
-    case '\t':
-      return extended(scan_case);
+      return pc_key('\r', 0);  // Enter where the terminal still sends LF
     case 0x7F:
-    case 0x08:
-      return extended(scan_left);
+      return pc_key(0x08, 0);  // Backspace on most terminals
     case 0x00:
       // A lone 0 would read as the start of an extended key.
       return nothing;
     default:
-      return plain(byte);
+      return pc_key(byte, 0);
   }
 }
 
@@ -99,7 +102,7 @@ KeyCodes letter_key(uint8_t final) {
     case 'S':
       return extended(scan_f4);
     case 'Z':
-      return extended(scan_mode);
+      return pc_key(0, scan_back_tab);
     default:
       return extended(scan_unknown);
   }

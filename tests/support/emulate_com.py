@@ -26,6 +26,9 @@ FAULT = 125
 REGION_START = 0x1C000
 MEMORY_TOP_SEG = 0xA000  # 640 KiB of conventional memory
 CARRY = 0x0001
+DIRECTION = 0x0400
+PROGRAM_NAME = b"DIDI"
+ENVIRONMENT = b"PATH=A:\\\0\0\x01\0A:\\DIDI.COM\0"
 
 # Bytes that start no 8086 instruction: the 386's operand-size, address-size
 # and FS/GS prefixes, the two-byte opcodes (0Fh is POP CS on an 8086 only),
@@ -69,6 +72,9 @@ class Dos:
         self.disk_room = args.disk_room
         self.files = {}  # handle: open file in --dir
         self.typed = bytearray()  # keys put into the BIOS keyboard buffer
+        self.events = []  # what the program asked of DOS and the BIOS, in order
+        self.committed = False  # standard output's buffers written to the disk
+        self.version = tuple(int(x) for x in args.dos_version.split("."))
         self.timed_at = self.timed_address(args.map, args.time) if args.time else None
         self.timed_return = None
         self.timed_clocks = None
@@ -88,14 +94,32 @@ class Dos:
         flags = self.reg(UC_X86_REG_FLAGS)
         self.set(UC_X86_REG_FLAGS, flags | CARRY if failed else flags & ~CARRY)
 
+    def memory_block(self, seg, paragraphs, name=b""):
+        """A DOS memory control block in the paragraph before seg."""
+        mcb = bytearray(16)
+        mcb[0] = ord("M")
+        mcb[1:3] = self.psp.to_bytes(2, "little")
+        mcb[3:5] = paragraphs.to_bytes(2, "little")
+        mcb[8:8 + len(name)] = name
+        self.uc.mem_write((seg - 1) * 16, bytes(mcb))
+
     def load(self):
         if self.args.memory:
             self.uc.mem_write(REGION_START, open(self.args.memory, "rb").read())
+        self.uc.mem_write(0x484, bytes([self.args.last_row]))  # the BIOS's rows - 1
         program = open(self.args.program, "rb").read()
         base = self.psp * 16
+        # As DOS 4 and later lay it out: the environment's block, ending with
+        # the program's path, then the program's, named in its header.
+        env_paragraphs = (len(ENVIRONMENT) + 15) // 16
+        env_seg = self.psp - 1 - env_paragraphs
+        self.memory_block(env_seg, env_paragraphs)
+        self.uc.mem_write(env_seg * 16, ENVIRONMENT)
+        self.memory_block(self.psp, MEMORY_TOP_SEG - self.psp, PROGRAM_NAME)
         psp = bytearray(0x100)
         psp[0:2] = b"\xCD\x20"
         psp[2:4] = MEMORY_TOP_SEG.to_bytes(2, "little")
+        psp[0x2C:0x2E] = env_seg.to_bytes(2, "little")
         tail = b" " + self.args.tail.encode() if self.args.tail else b""
         psp[0x80] = len(tail)
         psp[0x81:0x82 + len(tail)] = tail + b"\r"
@@ -153,10 +177,28 @@ class Dos:
             self.clocks += BUS_CLOCKS * size
 
     def on_interrupt(self, uc, number, _):
-        handler = {0x21: self.int21, 0x10: self.int10, 0x16: self.int16}.get(number)
+        handler = {0x20: self.int20, 0x21: self.int21, 0x10: self.int10,
+                   0x16: self.int16}.get(number)
         if handler is None:
             raise Fault("int %02Xh is not served" % number)
         handler()
+        if number == 0x21 and self.args.direction_set:
+            # A resident program that hooks int 21h and leaves DF set.
+            self.set(UC_X86_REG_FLAGS, self.reg(UC_X86_REG_FLAGS) | DIRECTION)
+
+    def int20(self):
+        self.events.append("int 20h")
+        self.status = 0
+        self.uc.emu_stop()
+
+    def critical_error(self):
+        """A write to the disk failed: DOS asks the program's handler, whose
+        answer fails the call (3) or ignores the error (0, DOS 2)."""
+        answer = self.call_handler(0x24, 0x1A00)
+        if answer not in (0, 3) or answer == 3 and self.version < (3, 0):
+            raise Fault("the critical error handler answered %d under DOS %s" %
+                        (answer, self.args.dos_version))
+        return answer == 3
 
     # DOS.
     def int21(self):
@@ -164,11 +206,32 @@ class Dos:
         ah, al = ax >> 8, ax & 0xFF
         bx, cx, dx = self.reg(UC_X86_REG_BX), self.reg(UC_X86_REG_CX), self.reg(UC_X86_REG_DX)
         ds = self.reg(UC_X86_REG_DS)
-        if ah == 0x4C:
+        if self.version < (2, 0) and ah not in (0x09, 0x30):
+            raise Fault("int 21h AH=%02Xh called under DOS 1" % ah)
+        if ah == 0x30:
+            major, minor = self.version
+            self.set(UC_X86_REG_AX, 0 if major < 2 else minor << 8 | major)
+        elif ah == 0x09:
+            text = bytes(self.uc.mem_read(self.linear(ds, dx), 256)).split(b"$")[0]
+            self.out.extend(text)
+        elif ah == 0x4C:
             self.status = al
             self.uc.emu_stop()
         elif ah == 0x4A:
+            self.carry(self.args.resize_fails)
+            if self.args.resize_fails:
+                self.set(UC_X86_REG_AX, 7)  # memory control blocks destroyed
+        elif ah == 0x68:
+            if self.version < (3, 30):
+                raise Fault("AH=68h called under DOS %s" % self.args.dos_version)
+            self.commit(bx)
+        elif ah == 0x45:
+            if bx != 1:
+                raise Fault("AH=45h on handle %d" % bx)
+            self.set(UC_X86_REG_AX, 20)
             self.carry(False)
+        elif ah == 0x3E and bx == 20:
+            self.commit(1)
         elif ah == 0x25:
             self.vectors[al] = (ds, dx)
         elif ah == 0x33 and al == 0:
@@ -190,6 +253,7 @@ class Dos:
                 raise Fault("console key read while the keys are redirected")
             if self.key_next >= len(self.keys):
                 raise Fault("waits for a key at the console after the last one")
+            self.events.append("key")
             self.set(UC_X86_REG_AX, 0x0700 | self.keys[self.key_next])
             self.key_next += 1
         elif ah in (0x3C, 0x3D):
@@ -231,16 +295,31 @@ class Dos:
         self.set(UC_X86_REG_AX, handle)
         self.carry(False)
 
+    def commit(self, handle):
+        """Writes a file's buffers out, as AH=68h or a closed second handle."""
+        self.events.append("commit")
+        failed = False
+        if handle == 1 and self.args.lazy_write_protected:
+            failed = self.critical_error()
+        else:
+            self.committed = True
+        if failed:
+            self.set(UC_X86_REG_AX, 0x13)
+        self.carry(failed)
+
     def device_info(self, handle):
         """CON as DOS describes it, a file on drive C:, or --stdin-info."""
         console = 0x80D3
         if handle == 0 and self.args.stdin_info is not None:
             return self.args.stdin_info
+        if handle == 1 and self.args.stdout_info is not None:
+            return self.args.stdout_info
         return console if self.args.console or handle == 2 else 0x0002
 
     def read(self, handle, count, ds, dx):
         if handle != 0 or self.args.console:
             raise Fault("read from handle %d" % handle)
+        self.events.append("key")
         data = self.keys[self.key_next:self.key_next + count]
         self.key_next += len(data)
         self.uc.mem_write(self.linear(ds, dx), data)
@@ -249,11 +328,15 @@ class Dos:
 
     def write(self, handle, count, ds, dx):
         data = bytes(self.uc.mem_read(self.linear(ds, dx), count))
+        if handle == 1:
+            self.events.append("write %d" % count)
         if handle == 1 and self.args.write_protected:
-            # DOS asks the critical error handler, which fails the call (the
-            # handler itself is tried after the run).
-            self.set(UC_X86_REG_AX, 0x13)
-            self.carry(True)
+            if self.critical_error():
+                self.set(UC_X86_REG_AX, 0x13)
+                self.carry(True)
+                return
+            self.set(UC_X86_REG_AX, count)  # ignored: DOS says it wrote them
+            self.carry(False)
             return
         if handle == 1 and self.disk_room is not None:
             # A full disk: the write falls short, without an error.
@@ -266,10 +349,19 @@ class Dos:
     # The BIOS.
     def int10(self):
         ah = self.reg(UC_X86_REG_AX) >> 8
+        bl = self.reg(UC_X86_REG_BX) & 0xFF
         if ah == 0x0F:
             self.set(UC_X86_REG_AX, 80 << 8 | 3)
             self.set(UC_X86_REG_BX, self.reg(UC_X86_REG_BX) & 0xFF)
-        elif ah not in (0x02, 0x06):
+        elif ah == 0x12 and bl == 0x10:
+            if self.args.ega:
+                self.set(UC_X86_REG_BX, 0x0003)  # colour, 256 KiB
+                self.set(UC_X86_REG_CX, 0x0009)
+                return
+        elif ah == 0x06:
+            dx = self.reg(UC_X86_REG_DX)
+            self.events.append("blank to row %d column %d" % (dx >> 8, dx & 0xFF))
+        elif ah != 0x02:
             raise Fault("int 10h AH=%02Xh is not served" % ah)
         # Old BIOSes may change every register but the segment registers and SP.
         for r in (UC_X86_REG_BP, UC_X86_REG_SI, UC_X86_REG_DI, UC_X86_REG_CX, UC_X86_REG_DX):
@@ -281,6 +373,8 @@ class Dos:
     def int16(self):
         if self.reg(UC_X86_REG_AX) >> 8 != 0x05:
             raise Fault("int 16h AH=%02Xh is not served" % (self.reg(UC_X86_REG_AX) >> 8))
+        if self.args.old_bios:
+            return  # PC and XT BIOSes have no AH=05h and change nothing
         self.typed.extend(self.reg(UC_X86_REG_CX).to_bytes(2, "little"))
         self.set(UC_X86_REG_AX, self.reg(UC_X86_REG_AX) & 0xFF00)  # AL 0: stored
         for r in (UC_X86_REG_BP, UC_X86_REG_SI, UC_X86_REG_DI, UC_X86_REG_BX, UC_X86_REG_DX):
@@ -335,7 +429,7 @@ class Dos:
         # Ctrl-C and Ctrl-Break must let the program go on (the handler
         # returns); a critical error must fail the call.
         self.call_handler(0x23, 0)
-        if self.call_handler(0x24, 0x1A00) != 3:
+        if self.call_handler(0x24, 0x1A00) != (3 if self.version >= (3, 0) else 0):
             raise Fault("the critical error handler does not fail the call")
         return self.status
 
@@ -361,6 +455,21 @@ def main():
                    help="writes to standard output fail with a critical error")
     p.add_argument("--disk-room", type=int, metavar="BYTES",
                    help="standard output takes this many bytes, then writes fall short")
+    p.add_argument("--lazy-write-protected", action="store_true",
+                   help="standard output is a file on a write-protected disk whose writes DOS "
+                   "keeps in its buffers: writing them out fails with a critical error")
+    p.add_argument("--stdout-info", type=lambda s: int(s, 0), metavar="INFO",
+                   help="standard output is a device with this IOCTL information (AUX: 0x80C0)")
+    p.add_argument("--dos-version", default="5.0", help="the DOS version reported (1.0, 2.11, ...)")
+    p.add_argument("--resize-fails", action="store_true",
+                   help="AH=4Ah fails, as on a damaged memory chain")
+    p.add_argument("--direction-set", action="store_true",
+                   help="every int 21h call returns with the direction flag set")
+    p.add_argument("--ega", action="store_true", help="the BIOS answers the EGA query")
+    p.add_argument("--last-row", type=int, default=0,
+                   help="the byte at 0040:0084, rows - 1 on EGA and later BIOSes")
+    p.add_argument("--old-bios", action="store_true", help="int 16h has no AH=05h")
+    p.add_argument("--events", help="file for what the program asked, a line each")
     p.add_argument("--all-keys", action="store_true", help="fail if keys are left unread")
     p.add_argument("--clocks", action="store_true",
                    help="print the estimated 8088 clocks on standard error")
@@ -384,6 +493,8 @@ def main():
             open(args.err, "wb").write(bytes(dos.err))
     if args.typed:
         open(args.typed, "wb").write(bytes(dos.typed))
+    if args.events:
+        open(args.events, "w").write("".join(e + "\n" for e in dos.events))
     if args.dump:
         open(args.dump, "wb").write(bytes(dos.uc.mem_read(REGION_START, 0x18000)))
     if args.clocks:

@@ -1,0 +1,34 @@
+#include "pc_keys.h"
+
+namespace didi {
+namespace {
+
+struct KeyMapping {
+  PcKey typed;
+  PcKey keypad;
+};
+
+// Every other key, the keypad's own extended keys among them, is unchanged.
+const KeyMapping pc_key_map[] = {
+    {{0x0D, 0x00}, {0x00, 0x1C}},  // Enter, keypad Enter, Ctrl-M: finish
+    {{0x09, 0x00}, {0x00, 0x2A}},  // Tab: case toggle
+    {{0x00, 0x0F}, {0x00, 0x38}},  // Shift+Tab: mode toggle
+    {{0x08, 0x00}, {0x00, 0x4B}},  // Backspace: erase
+};
+
+}  // namespace
+
+PcKey keypad_key(PcKey typed) {
+  if (typed.code >= 'a' && typed.code <= 'z') {
+    typed.code = static_cast<uint8_t>(typed.code - 0x20);  // case is the toggle's
+    return typed;
+  }
+  if (typed.code != 0) typed.scan = 0;
+  for (unsigned i = 0; i < sizeof pc_key_map / sizeof pc_key_map[0]; ++i) {
+    const KeyMapping& m = pc_key_map[i];
+    if (m.typed.code == typed.code && m.typed.scan == typed.scan) return m.keypad;
+  }
+  return typed;
+}
+
+}  // namespace didi
