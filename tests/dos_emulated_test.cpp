@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "dos_region.h"
 #include "process.h"
 #include "scenarios.h"
 #include "tool_check.h"
@@ -15,13 +16,7 @@ namespace {
 using namespace std::string_literals;
 using scenarios::Scenario;
 
-constexpr uint32_t region_start = 0x1C000;
-constexpr uint32_t region_size = 0x18000;
 constexpr int emulation_fault = 125;
-
-std::string region_of(const image::Bytes& bytes) {
-  return std::string(bytes.begin() + region_start, bytes.begin() + region_start + region_size);
-}
 
 struct Emulated {
   process::Result run;  // out and err are the program's, status its exit status
@@ -31,7 +26,7 @@ struct Emulated {
 Emulated emulate(const image::Bytes& memory, const std::string& keys,
                  const std::vector<std::string>& options) {
   process::TempDir dir;
-  process::write_file(dir.path("memory.bin"), region_of(memory));
+  process::write_file(dir.path("memory.bin"), dos_region::of(memory));
   process::write_file(dir.path("keys"), keys);
   std::vector<std::string> argv = {DIDI_PYTHON,
                                    DIDI_EMULATOR,
@@ -72,7 +67,7 @@ void expect_scenario(const Scenario& s, const std::vector<std::string>& options)
   Emulated e = emulate(scenarios::image_before(s), s.keys, options);
   EXPECT_EQ(e.run.out, s.output);
   EXPECT_EQ(e.run.status, s.status);
-  EXPECT_TRUE(e.memory == region_of(scenarios::image_after(s))) << "memory differs";
+  EXPECT_TRUE(e.memory == dos_region::of(scenarios::image_after(s))) << "memory differs";
 }
 
 TEST_P(EmulatedScenario, KeysRedirected) {
@@ -240,7 +235,7 @@ TEST_P(OutputFails, NoFalseSuccess) {
   image::Bytes after = before;
   std::string saved("HI\0", 3);
   if (c.saved) std::copy(saved.begin(), saved.end(), after.begin() + hello.data_start());
-  EXPECT_TRUE(e.memory == region_of(after)) << "memory differs";
+  EXPECT_TRUE(e.memory == dos_region::of(after)) << "memory differs";
 }
 
 const char* const cannot_write = "didi: cannot write to standard output\r\n";
@@ -274,7 +269,7 @@ class Helper : public Emulator {
 };
 
 std::string some_memory() {
-  std::string bytes(region_size, '\0');
+  std::string bytes(dos_region::size, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
   return bytes;
 }

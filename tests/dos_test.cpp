@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "dos_region.h"
 #include "process.h"
 #include "scenarios.h"
 #include "tool_check.h"
@@ -12,14 +13,6 @@
 namespace {
 
 using scenarios::Scenario;
-
-// The stretch of memory the DOS helpers load and dump.
-constexpr uint32_t region_start = 0x1C000;
-constexpr uint32_t region_size = 0x18000;
-
-std::string region_of(const image::Bytes& bytes) {
-  return std::string(bytes.begin() + region_start, bytes.begin() + region_start + region_size);
-}
 
 std::string dosbox_path() {
   for (const char* dir : {"/usr/bin", "/usr/local/bin", "/usr/games"}) {
@@ -130,7 +123,8 @@ class DosRun {
     }
     for (size_t i = 0; i < all.size(); ++i) {
       std::string n = std::to_string(i);
-      process::write_file(dir_.path("M" + n + ".BIN"), region_of(scenarios::image_before(all[i])));
+      process::write_file(dir_.path("M" + n + ".BIN"),
+                          dos_region::of(scenarios::image_before(all[i])));
       process::write_file(dir_.path("K" + n + ".KEY"), all[i].keys);
       process::write_file(dir_.path("T" + n + ".KEY"), typed(all[i].keys));
     }
@@ -168,20 +162,11 @@ class Dosbox : public testing::Test {
 
 class UnderDosbox : public Dosbox, public testing::WithParamInterface<size_t> {};
 
-// What the Linux build gives for a scenario: output, status, memory after.
-process::Result on_linux(const Scenario& s, std::string* memory_after) {
-  process::TempDir dir;
-  std::string image = dir.path("memory.img");
-  image::Bytes before = scenarios::image_before(s);
-  process::write_file(image, std::string(before.begin(), before.end()));
-  process::Result run = process::run({DIDI_BINARY}, s.keys, {"DIDI_MEMORY=" + image});
-  *memory_after = process::read_file(image).substr(region_start, region_size);
-  return run;
-}
-
 void expect_same_as_linux(const Scenario& s, const std::string& tag) {
-  std::string linux_after;
-  process::Result linux_run = on_linux(s, &linux_after);
+  dos_region::LinuxRun on_linux =
+      dos_region::on_linux(DIDI_BINARY, scenarios::image_before(s), s.keys);
+  const process::Result& linux_run = on_linux.run;
+  const std::string& linux_after = on_linux.after;
   std::string output = dos_run().file("O" + tag + ".TXT");
   std::string status = dos_run().file("S" + tag + ".TXT");
   std::string memory = dos_run().file("A" + tag + ".BIN");
@@ -191,7 +176,8 @@ void expect_same_as_linux(const Scenario& s, const std::string& tag) {
   EXPECT_EQ(status[0] - '0', linux_run.status);
   EXPECT_EQ(status[0] - '0', s.status);
   EXPECT_TRUE(memory == linux_after) << "memory differs from the Linux build's";
-  EXPECT_TRUE(memory == region_of(scenarios::image_after(s))) << "memory differs from expected";
+  EXPECT_TRUE(memory == dos_region::of(scenarios::image_after(s)))
+      << "memory differs from expected";
 }
 
 TEST_P(UnderDosbox, SameAsLinux) {

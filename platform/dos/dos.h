@@ -124,6 +124,15 @@ uint16_t dos_open_read(const char* path);
     "or ax, dx" \
     parm [dx] value [ax] modify exact [ax dx];
 
+// Opens a file for writing (AX=3D01h): its handle, 0xFFFF on failure.
+uint16_t dos_open_write(const char* path);
+#pragma aux dos_open_write = \
+    "mov ax, 3D01h" \
+    "int 21h" \
+    "sbb dx, dx" \
+    "or ax, dx" \
+    parm [dx] value [ax] modify exact [ax dx];
+
 void dos_close(uint16_t handle);
 #pragma aux dos_close = \
     "mov ah, 3Eh" \

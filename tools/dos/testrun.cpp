@@ -6,7 +6,8 @@
 //
 // MEMORY is copied into the stretch of real memory from linear 0x1C000 (the
 // rest of the stretch is zeroed), PROGRAM runs with standard input from IN
-// ("-" for the console, where the keys are typed) and standard output to OUT,
+// ("-" for the console, where the keys are typed) and standard output to OUT
+// (written over if it exists, so that it can lie on a write-protected disk),
 // and then the stretch is written back over MEMORY up to its last byte that
 // is not 0. The stretch is a memory block of this program's, so DOS never
 // loads a program over it; with HOLE and PARAGRAPHS (hex), those paragraphs
@@ -183,10 +184,12 @@ bool same(const char* a, const char* b) {
   return *a == *b;
 }
 
-// Points handle target at path, opened for reading or created.
-void redirect(uint16_t target, const char* path, bool create) {
-  uint16_t handle = create ? dos_create(path) : dos_open_read(path);
-  if (handle == no_handle) fail(create ? "cannot create the output" : "cannot open the input");
+// Points handle target at path, opened for reading, or for writing and
+// created if need be.
+void redirect(uint16_t target, const char* path, bool write) {
+  uint16_t handle = write ? dos_open_write(path) : dos_open_read(path);
+  if (handle == no_handle && write) handle = dos_create(path);
+  if (handle == no_handle) fail(write ? "cannot create the output" : "cannot open the input");
   if (!dos_force_duplicate(handle, target)) fail("cannot redirect");
   dos_close(handle);
 }

@@ -1,0 +1,447 @@
+// DIDI.COM on the FreeDOS kernel, booted from a floppy under QEMU: a real DOS
+// with its own memory chain, devices, disk buffers and critical errors, and
+// keys typed on QEMU's PC keyboard. The boot's one program is TESTRUN, which
+// makes the runs one after another and reports on the serial port; each run
+// must give the output, status and memory that the Linux build gives.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "dos_region.h"
+#include "process.h"
+#include "scenarios.h"
+#include "tool_check.h"
+
+namespace {
+
+using namespace std::string_literals;
+using scenarios::Scenario;
+
+const char* const qemu = "/usr/bin/qemu-system-i386";
+const std::string kernel = std::string(DIDI_FREEDOS_DIR) + "/KERNEL.SYS";
+const std::string boot_sector = std::string(DIDI_FREEDOS_DIR) + "/fat12-boot.bin";
+const std::string enter("\0\x1c", 2);
+
+// The second floppy drive is write-protected, with one empty file on it.
+const char* const protected_output = "B:\\O.TXT";
+
+struct DosRun {
+  std::string tag;  // names the run's files: M<tag>.BIN, K<tag>.KEY, O<tag>.TXT
+  image::Bytes before;
+  std::string keys;                // the keypad's codes, as the Linux build gets them
+  std::string in;                  // "" for K<tag>.KEY, a device, or "-" for typed keys
+  std::vector<std::string> typed;  // QEMU's key names, typed when in is "-"
+  std::string out;                 // "" for O<tag>.TXT
+  uint16_t hole = 0;               // DOS loads the program at these paragraphs
+  uint16_t hole_paragraphs = 0;
+};
+
+struct Outcome {
+  int status = -1;
+  std::string output;
+  std::string memory;  // the stretch after the run
+};
+
+bool tools_present() {
+  return access(qemu, X_OK) == 0 && access(kernel.c_str(), R_OK) == 0 &&
+         process::run({"/bin/sh", "-c", "command -v mformat && command -v mcopy"}, "").status == 0;
+}
+
+std::string hex(unsigned value) {
+  std::ostringstream text;
+  text << std::hex << std::uppercase << value;
+  return text.str();
+}
+
+// The memory file without its trailing zeros, as TESTRUN also writes it back.
+std::string trimmed(const std::string& bytes) {
+  return bytes.substr(0, bytes.find_last_not_of('\0') + 1);
+}
+
+std::string script_line(const DosRun& run) {
+  std::string in = run.in.empty() ? "K" + run.tag + ".KEY" : run.in;
+  std::string out = run.out.empty() ? "O" + run.tag + ".TXT" : run.out;
+  std::string line = "A:\\DIDI.COM " + in + " " + out + " M" + run.tag + ".BIN";
+  if (run.hole != 0) line += " " + hex(run.hole) + " " + hex(run.hole_paragraphs);
+  return line + "\r\n";
+}
+
+// QEMU's monitor, through which keys are typed as on a PC keyboard.
+class Monitor {
+ public:
+  explicit Monitor(const std::string& path) {
+    fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~Monitor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Monitor(const Monitor&) = delete;
+  Monitor& operator=(const Monitor&) = delete;
+  bool connected() const { return fd_ >= 0; }
+
+  // Types each key once it is likely that the one before has been taken.
+  void type(const std::vector<std::string>& keys) {
+    for (const auto& key : keys) {
+      send("sendkey " + key + "\n");
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+  }
+
+  // QEMU may drop a command that is still unread when the connection closes.
+  void quit() {
+    send("quit\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+
+ private:
+  void send(const std::string& command) {
+    if (write(fd_, command.data(), command.size()) < 0) return;
+  }
+
+  int fd_;
+};
+
+// One boot of FreeDOS that makes runs; the results stay in the folder.
+class Boot {
+ public:
+  Boot(std::vector<DosRun> runs, const std::string& config) : runs_(std::move(runs)) {
+    write_disks(config);
+    if (!failure_.empty()) return;
+    std::thread machine([this] { qemu_ = process::run(qemu_command(), ""); });
+    type_keys();
+    machine.join();
+    read_results();
+  }
+  const std::string& failure() const { return failure_; }
+  const Outcome& outcome(const std::string& tag) const { return outcomes_.at(tag); }
+
+ private:
+  void write_disks(const std::string& config) {
+    std::string runs;
+    std::vector<std::string> files = {kernel, DIDI_DOS_DIR "/TESTRUN.COM", DIDI_DOS_DIR "/DIDI.COM",
+                                      dir_.path("FDCONFIG.SYS"), dir_.path("RUNS.TXT")};
+    for (const DosRun& run : runs_) {
+      runs += script_line(run);
+      process::write_file(dir_.path("M" + run.tag + ".BIN"), trimmed(dos_region::of(run.before)));
+      files.push_back(dir_.path("M" + run.tag + ".BIN"));
+      if (run.in.empty()) {
+        process::write_file(dir_.path("K" + run.tag + ".KEY"), run.keys);
+        files.push_back(dir_.path("K" + run.tag + ".KEY"));
+      }
+    }
+    process::write_file(dir_.path("RUNS.TXT"), runs);
+    process::write_file(dir_.path("FDCONFIG.SYS"),
+                        "SHELL=A:\\TESTRUN.COM A:\\RUNS.TXT\r\n" + config);
+    process::write_file(dir_.path("O.TXT"), "");
+    std::vector<std::string> copy = {"mcopy", "-i", dir_.path("a.img")};
+    copy.insert(copy.end(), files.begin(), files.end());
+    copy.push_back("::");
+    for (const auto& command : std::vector<std::vector<std::string>>{
+             {"mformat", "-C", "-i", dir_.path("a.img"), "-f", "1440", "-B", boot_sector, "::"},
+             copy,
+             {"mformat", "-C", "-i", dir_.path("b.img"), "-f", "1440", "::"},
+             {"mcopy", "-i", dir_.path("b.img"), dir_.path("O.TXT"), "::"}}) {
+      process::Result r = process::run(without_user_config(command), "");
+      if (r.status != 0) failure_ = command[0] + ": " + r.err;
+    }
+  }
+
+  // mtools reads a configuration of the user's; the tests use none.
+  static std::vector<std::string> without_user_config(const std::vector<std::string>& command) {
+    std::vector<std::string> words = {"/usr/bin/env", "MTOOLSRC=/dev/null"};
+    words.insert(words.end(), command.begin(), command.end());
+    return words;
+  }
+
+  std::vector<std::string> qemu_command() const {
+    return {"/usr/bin/timeout",
+            "90",
+            qemu,
+            "-drive",
+            "file=" + dir_.path("a.img") + ",if=floppy,index=0,format=raw",
+            "-drive",
+            "file=" + dir_.path("b.img") + ",if=floppy,index=1,format=raw,readonly=on",
+            "-boot",
+            "a",
+            "-display",
+            "none",
+            "-no-reboot",
+            "-monitor",
+            "unix:" + dir_.path("monitor") + ",server,nowait",
+            "-serial",
+            "file:" + dir_.path("serial.log")};
+  }
+
+  std::vector<std::string> serial_lines() const {
+    std::vector<std::string> lines;
+    std::istringstream text(process::read_file(dir_.path("serial.log")));
+    for (std::string line; std::getline(text, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  // Waits until TESTRUN has said word count times; false on a timeout or
+  // when the boot has ended.
+  bool wait_for(const std::string& word, size_t count) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      size_t seen = 0;
+      for (const auto& line : serial_lines()) {
+        if (line == "END") return false;
+        seen += line.rfind(word, 0) == 0;
+      }
+      if (seen >= count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  // Types each typed run's keys once it is ready; a run that does not end
+  // with its keys ends the boot.
+  void type_keys() {
+    size_t typed_runs = 0;
+    std::unique_ptr<Monitor> monitor;
+    for (size_t i = 0; i < runs_.size(); ++i) {
+      if (runs_[i].in != "-") continue;
+      if (!wait_for("READY", ++typed_runs)) return;
+      if (!monitor) monitor = std::make_unique<Monitor>(dir_.path("monitor"));
+      if (!monitor->connected()) return;
+      monitor->type(runs_[i].typed);
+      if (!wait_for("STATUS", i + 1)) {
+        failure_ = "run " + runs_[i].tag + " did not end with its keys";
+        monitor->quit();
+        return;
+      }
+    }
+  }
+
+  void read_results() {
+    size_t next = 0;
+    for (const auto& line : serial_lines()) {
+      if (line.rfind("STATUS ", 0) == 0 && next < runs_.size()) {
+        outcomes_[runs_[next++].tag].status = std::stoi(line.substr(7));
+      } else if (line.rfind("FAILED", 0) == 0) {
+        failure_ = "TESTRUN: " + line;
+      }
+    }
+    if (next < runs_.size() && failure_.empty()) {
+      failure_ = "the boot ended after " + std::to_string(next) + " of " +
+                 std::to_string(runs_.size()) + " runs " + qemu_.err;
+    }
+    for (const DosRun& run : runs_) {
+      Outcome& outcome = outcomes_[run.tag];
+      for (std::string name : {"O" + run.tag + ".TXT", "M" + run.tag + ".BIN"}) {
+        process::run(without_user_config({"mcopy", "-o", "-i", dir_.path("a.img"), "::" + name,
+                                          dir_.path("after-" + name)}),
+                     "");
+      }
+      outcome.output = process::read_file(dir_.path("after-O" + run.tag + ".TXT"));
+      outcome.memory = process::read_file(dir_.path("after-M" + run.tag + ".BIN"));
+      outcome.memory.resize(dos_region::size, '\0');
+    }
+  }
+
+  process::TempDir dir_;
+  std::vector<DosRun> runs_;
+  std::map<std::string, Outcome> outcomes_;
+  process::Result qemu_{};
+  std::string failure_;
+};
+
+size_t scenario_named(const char* name) {
+  for (size_t i = 0; i < scenarios::all().size(); ++i) {
+    if (std::string(scenarios::all()[i].name) == name) return i;
+  }
+  throw std::runtime_error(std::string("no scenario ") + name);
+}
+
+DosRun scenario_run(const std::string& tag, size_t index) {
+  const Scenario& s = scenarios::all()[index];
+  DosRun run;
+  run.tag = tag;
+  run.before = scenarios::image_before(s);
+  run.keys = s.keys;
+  return run;
+}
+
+image::Bytes memory_with(const std::vector<image::MemoryFile>& files) {
+  Scenario s{"", files, "", "", 0, {}};
+  return scenarios::image_before(s);
+}
+
+// Loaded in a hole inside the scanned stretch, the program's own memory lies
+// in the stretch: the name typed, and on DOS 4 and later and FreeDOS its name
+// in the header of its memory block and its path at the end of its
+// environment, which a name such as DI matches.
+DosRun loaded_in_the_stretch(const std::string& tag, const image::Bytes& before,
+                             const std::string& keys, uint16_t hole) {
+  DosRun run;
+  run.tag = tag;
+  run.before = before;
+  run.keys = keys;
+  run.hole = hole;
+  run.hole_paragraphs = 0x200;
+  return run;
+}
+
+const std::string dix_keys = "DI" + enter + "200" + enter + "HI" + enter + "x";
+const image::Bytes dix_memory = memory_with({{0x22650, 200, "DIX"}});
+
+// Every key a PC keyboard types into an entry, and an arrow at the last wait;
+// keys holds what the keypad sends for the same keys.
+DosRun typed_on_the_pc_keyboard() {
+  DosRun run;
+  run.tag = "PC";
+  run.before = memory_with({{0x1D123, 512, "log"}});
+  run.in = "-";
+  run.typed = {"tab",     "l",      "9",      "g",         "ret",               // name: log
+               "5",       "1",      "3",      "backspace", "2",   "kp_enter",   // size: 512
+               "h",       "i",      "ctrl-c", "shift-tab", "1",   "shift-tab",  // string: HI1
+               "shift-x", "delete", "f6",     "up"};
+  run.keys = "\0\x2a"s + "L9G" + enter + "513\0\x4b"s + "2" + enter + "HI\x03\0\x38"s + "1" +
+             "\0\x38"s + "X\0\x53\0\x40\0\x48"s;
+  return run;
+}
+
+DosRun to_protected_disk(const std::string& tag) {
+  DosRun run = scenario_run(tag, scenario_named("saves a string"));
+  run.out = protected_output;
+  return run;
+}
+
+std::vector<DosRun> main_runs() {
+  std::vector<DosRun> runs;
+  for (size_t i = 0; i < scenarios::all().size(); ++i) {
+    runs.push_back(scenario_run(std::to_string(i), i));
+  }
+  DosRun nul = scenario_run("NUL", scenario_named("no keys at all"));
+  nul.in = "NUL";
+  runs.push_back(nul);
+  const Scenario& not_found = scenarios::all()[scenario_named("name not found")];
+  runs.push_back(
+      loaded_in_the_stretch("H1", scenarios::image_before(not_found), not_found.keys, 0x2000));
+  runs.push_back(loaded_in_the_stretch("H2", dix_memory, dix_keys, 0x1CE0));
+  runs.push_back(to_protected_disk("WP"));
+  runs.push_back(typed_on_the_pc_keyboard());  // last: without its keys mapped it never ends
+  return runs;
+}
+
+const Boot& main_boot() {
+  static const Boot boot(main_runs(), "");
+  return boot;
+}
+
+// DOS 2.11 has no "fail" for a critical error and no call to commit a file.
+const Boot& dos_2_boot() {
+  static const Boot boot({scenario_run("0", 0), to_protected_disk("WP")}, "VERSION=2.11\r\n");
+  return boot;
+}
+
+class FreeDos : public testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_TOOL(tools_present(),
+                 "qemu-system-i386, mtools or the FreeDOS kernel is missing: "
+                 "DIDI.COM is not run on a real DOS kernel");
+  }
+};
+
+// Memory the run may change besides the data area: where DOS loaded the
+// program, with the headers of the blocks around it.
+std::string outside_hole(std::string memory, const DosRun& run) {
+  if (run.hole == 0) return memory;
+  size_t first = (run.hole - 1) * 16u - dos_region::start;
+  size_t end = (run.hole + run.hole_paragraphs + 1) * 16u - dos_region::start;
+  std::fill(memory.begin() + first, memory.begin() + end, '\0');
+  return memory;
+}
+
+// The outcome of a run that has been made, or a failure.
+const Outcome* made(const Boot& boot, const std::string& tag) {
+  const Outcome& outcome = boot.outcome(tag);
+  EXPECT_NE(outcome.status, -1) << "run " << tag << " was not made: " << boot.failure();
+  return outcome.status == -1 ? nullptr : &outcome;
+}
+
+void expect_same_as_linux(const Boot& boot, const DosRun& run) {
+  const Outcome* made_run = made(boot, run.tag);
+  if (made_run == nullptr) return;
+  const Outcome& dos = *made_run;
+  dos_region::LinuxRun on_linux = dos_region::on_linux(DIDI_BINARY, run.before, run.keys);
+  EXPECT_EQ(dos.output, on_linux.run.out);
+  EXPECT_EQ(dos.status, on_linux.run.status);
+  EXPECT_TRUE(outside_hole(dos.memory, run) == outside_hole(on_linux.after, run))
+      << "memory differs from the Linux build's";
+}
+
+class FreeDosScenario : public FreeDos, public testing::WithParamInterface<size_t> {};
+
+TEST_P(FreeDosScenario, KeysRedirected) {
+  expect_same_as_linux(main_boot(), scenario_run(std::to_string(GetParam()), GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, FreeDosScenario,
+                         testing::Range(size_t{0}, scenarios::all().size()),
+                         [](const testing::TestParamInfo<size_t>& p) {
+                           return scenarios::identifier(scenarios::all()[p.param].name);
+                         });
+
+TEST_F(FreeDos, NulGivesNoKeys) {
+  DosRun nul = scenario_run("NUL", scenario_named("no keys at all"));
+  expect_same_as_linux(main_boot(), nul);
+}
+
+TEST_F(FreeDos, LoadedInTheStretchNeverFindsItsOwnName) {
+  const Scenario& not_found = scenarios::all()[scenario_named("name not found")];
+  expect_same_as_linux(main_boot(), loaded_in_the_stretch("H1", scenarios::image_before(not_found),
+                                                          not_found.keys, 0x2000));
+}
+
+TEST_F(FreeDos, LoadedInTheStretchPassesOverItsBlockNameAndPath) {
+  expect_same_as_linux(main_boot(), loaded_in_the_stretch("H2", dix_memory, dix_keys, 0x1CE0));
+}
+
+TEST_F(FreeDos, KeysTypedOnAPcKeyboard) {
+  expect_same_as_linux(main_boot(), typed_on_the_pc_keyboard());
+}
+
+// The dialogue cannot reach the disk: DOS takes the writes into its buffers,
+// and only writing them out fails. The copy must not happen then.
+void expect_nothing_saved(const Boot& boot) {
+  const Outcome* outcome = made(boot, "WP");
+  if (outcome == nullptr) return;
+  EXPECT_EQ(outcome->status, 2);
+  EXPECT_TRUE(outcome->memory == dos_region::of(to_protected_disk("WP").before))
+      << "memory was changed";
+}
+
+TEST_F(FreeDos, OutputToAWriteProtectedDiskSavesNothing) {
+  expect_nothing_saved(main_boot());
+}
+
+TEST_F(FreeDos, DosTwoRunsTheDialogue) {
+  expect_same_as_linux(dos_2_boot(), scenario_run("0", 0));
+}
+
+TEST_F(FreeDos, DosTwoOutputToAWriteProtectedDiskSavesNothing) {
+  expect_nothing_saved(dos_2_boot());
+}
+
+}  // namespace
