@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 
 #include "dos_region.h"
 #include "process.h"
@@ -21,10 +22,13 @@ constexpr int emulation_fault = 125;
 struct Emulated {
   process::Result run;  // out and err are the program's, status its exit status
   std::string memory;   // linear 0x1C000.. after the run
+  std::string events;   // what it asked of DOS and the BIOS, a line each
 };
 
+// Unless handlers is false, the program must have installed its Ctrl-C and
+// critical error handlers by its end.
 Emulated emulate(const image::Bytes& memory, const std::string& keys,
-                 const std::vector<std::string>& options) {
+                 const std::vector<std::string>& options, bool handlers = true) {
   process::TempDir dir;
   process::write_file(dir.path("memory.bin"), dos_region::of(memory));
   process::write_file(dir.path("keys"), keys);
@@ -41,7 +45,9 @@ Emulated emulate(const image::Bytes& memory, const std::string& keys,
                                    dir.path("err"),
                                    "--dump",
                                    dir.path("after.bin"),
-                                   "--handlers"};
+                                   "--events",
+                                   dir.path("events")};
+  if (handlers) argv.push_back("--handlers");
   argv.insert(argv.end(), options.begin(), options.end());
   Emulated e;
   e.run = process::run(argv, "");
@@ -49,6 +55,7 @@ Emulated emulate(const image::Bytes& memory, const std::string& keys,
   e.run.out = process::read_file(dir.path("out"));
   e.run.err = process::read_file(dir.path("err"));
   e.memory = process::read_file(dir.path("after.bin"));
+  e.events = process::read_file(dir.path("events"));
   return e;
 }
 
@@ -147,6 +154,7 @@ struct OwnMemoryCase {
   const char* name;
   const char* psp;
   std::vector<image::MemoryFile> files;
+  std::string keys;
   const char* last_line;
   int status;
 };
@@ -159,7 +167,7 @@ class ProgramInTheWindow : public Emulator, public testing::WithParamInterface<O
 
 TEST_P(ProgramInTheWindow, NeverFindsItself) {
   const OwnMemoryCase& c = GetParam();
-  Emulated e = emulate(memory_with(c.files), hello_keys, {"--psp", c.psp});
+  Emulated e = emulate(memory_with(c.files), c.keys, {"--psp", c.psp});
   EXPECT_NE(e.run.out.find(c.last_line), std::string::npos) << e.run.out;
   EXPECT_EQ(e.run.status, c.status);
 }
@@ -167,10 +175,19 @@ TEST_P(ProgramInTheWindow, NeverFindsItself) {
 INSTANTIATE_TEST_SUITE_P(
     Loads, ProgramInTheWindow,
     testing::Values(
-        OwnMemoryCase{"no_file", "0x1E00", {}, "File not found.\r\n", 1},
-        OwnMemoryCase{"file_after_it", "0x1E00", {{0x22010, 200, "HELLO"}}, "Done.\r\n", 0},
-        OwnMemoryCase{"file_before_it", "0x2000", {{0x1C650, 200, "HELLO"}}, "Done.\r\n", 0},
-        OwnMemoryCase{"at_the_window_end", "0x2380", {}, "File not found.\r\n", 1}),
+        OwnMemoryCase{"no_file", "0x1E00", {}, hello_keys, "File not found.\r\n", 1},
+        OwnMemoryCase{
+            "file_after_it", "0x1E00", {{0x22010, 200, "HELLO"}}, hello_keys, "Done.\r\n", 0},
+        OwnMemoryCase{
+            "file_before_it", "0x2000", {{0x1C650, 200, "HELLO"}}, hello_keys, "Done.\r\n", 0},
+        OwnMemoryCase{"at_the_window_end", "0x2380", {}, hello_keys, "File not found.\r\n", 1},
+        // DI is in the name DOS gives the program's block and in its path.
+        OwnMemoryCase{"its_block_name_and_path",
+                      "0x1D00",
+                      {{0x22650, 200, "DIX"}},
+                      "DI" + enter + "200" + enter + "HI" + enter + "x",
+                      "Done.\r\n",
+                      0}),
     [](const testing::TestParamInfo<OwnMemoryCase>& p) { return std::string(p.param.name); });
 
 // Keys from a character device that is not the console go through handle 0,
@@ -248,8 +265,174 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"write_protected", {"--write-protected"}, 2, cannot_write, false},
         OutputCase{"full_before_the_copy", {"--disk-room", "100"}, 2, cannot_write, false},
         OutputCase{"full_at_done", {"--disk-room", room_before_done}, 0, saved_but, true},
-        OutputCase{"room_for_all", {"--disk-room", "1000"}, 0, "", true}),
+        OutputCase{"room_for_all", {"--disk-room", "1000"}, 0, "", true},
+        // DOS 2 cannot fail a call: the handler ignores the error, and the
+        // program must see that it happened.
+        OutputCase{"write_protected_dos_2",
+                   {"--dos-version", "2.11", "--write-protected"},
+                   2,
+                   cannot_write,
+                   false},
+        // The writes only reach DOS's buffers; putting them on the disk fails
+        // (AH=68h, or closing a second handle before DOS 3.3).
+        OutputCase{"buffered_write_protected", {"--lazy-write-protected"}, 2, cannot_write, false},
+        OutputCase{"buffered_write_protected_dos_3",
+                   {"--dos-version", "3.0", "--lazy-write-protected"},
+                   2,
+                   cannot_write,
+                   false},
+        OutputCase{"buffered_write_protected_dos_2",
+                   {"--dos-version", "2.11", "--lazy-write-protected"},
+                   2,
+                   cannot_write,
+                   false}),
     [](const testing::TestParamInfo<OutputCase>& p) { return std::string(p.param.name); });
+
+// Keys typed on a PC keyboard reach the editor as the keypad's; redirected
+// keys are the keypad's codes already and pass as they are.
+struct PcKeyCase {
+  const char* name;
+  std::string pc_keys;
+  bool typed;
+  std::string keypad_keys;  // the same run on the Linux build
+};
+
+void PrintTo(const PcKeyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PcKeyboard : public Emulator, public testing::WithParamInterface<PcKeyCase> {};
+
+TEST_P(PcKeyboard, ActsAsTheKeypad) {
+  const PcKeyCase& c = GetParam();
+  image::Bytes before = memory_with({hello, {0x1D123, 512, "log"}});
+  Emulated e =
+      emulate(before, c.pc_keys,
+              c.typed ? std::vector<std::string>{"--console"} : std::vector<std::string>{});
+  dos_region::LinuxRun on_linux = dos_region::on_linux(DIDI_BINARY, before, c.keypad_keys);
+  EXPECT_EQ(e.run.out, on_linux.run.out);
+  EXPECT_EQ(e.run.status, on_linux.run.status);
+  EXPECT_TRUE(e.memory == on_linux.after) << "memory differs from the Linux build's";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PcKeyboard,
+    testing::Values(
+        PcKeyCase{"enter_and_small_letters", "hell9\r200\rhi\rx", true, hello_keys},
+        PcKeyCase{"tab_shift_tab_backspace",
+                  "\tl9g\r"s + "513\b2\r" + "hi\0\x0f"s + "1\0\x0f"s + "x\0\x53\0\x40\0\x48"s, true,
+                  "\0\x2aL9G\0\x1c"s + "513\0\x4b"s + "2\0\x1c"s + "HI\0\x38"s + "1\0\x38"s +
+                      "X\0\x53\0\x40\0\x48"s},
+        PcKeyCase{"keypad_codes_typed", hello_keys, true, hello_keys},
+        PcKeyCase{"redirected_as_they_are", "hell9\r200\rhi\rx", false, "hell9\r200\rhi\rx"}),
+    [](const testing::TestParamInfo<PcKeyCase>& p) { return std::string(p.param.name); });
+
+// Bytes written to standard output before the first key is read.
+size_t written_before_first_key(const std::string& events) {
+  size_t written = 0;
+  std::istringstream lines(events);
+  for (std::string line; std::getline(lines, line) && line != "key";) {
+    if (line.rfind("write ", 0) == 0) written += std::stoul(line.substr(6));
+  }
+  return written;
+}
+
+// Output to a device, a serial console for one, shows each prompt before its
+// keys are read; output to a file is gathered in blocks.
+struct OutputDeviceCase {
+  const char* name;
+  std::vector<std::string> options;
+  bool at_once;
+};
+
+void PrintTo(const OutputDeviceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class OutputTo : public Emulator, public testing::WithParamInterface<OutputDeviceCase> {};
+
+TEST_P(OutputTo, ShowsThePromptBeforeItsKeys) {
+  Emulated e = emulate(memory_with({hello}), hello_keys, GetParam().options);
+  const std::string shown = before_done_redirected.substr(0, before_done_redirected.find("HELLO"));
+  EXPECT_EQ(written_before_first_key(e.events), GetParam().at_once ? shown.size() : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, OutputTo,
+    testing::Values(OutputDeviceCase{"aux", {"--stdout-info", "0x80C0"}, true},
+                    OutputDeviceCase{"console", {"--stdout-info", "0x80D3"}, true},
+                    OutputDeviceCase{"file", {}, false}),
+    [](const testing::TestParamInfo<OutputDeviceCase>& p) { return std::string(p.param.name); });
+
+// The screen is cleared to its last row: what the BIOS keeps at 0040:0084
+// is that row only where the BIOS is an EGA's or later and the value is one
+// a screen can have; MDA and CGA always have 25 rows.
+struct ScreenCase {
+  const char* name;
+  std::vector<std::string> options;
+  const char* blank;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ScreenRows : public Emulator, public testing::WithParamInterface<ScreenCase> {};
+
+TEST_P(ScreenRows, ClearedToTheLastRow) {
+  Emulated e = emulate(memory_with({hello}), hello_keys, GetParam().options);
+  std::istringstream lines(e.events);
+  size_t clears = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("blank", 0) != 0) continue;
+    ++clears;
+    EXPECT_EQ(line, GetParam().blank);
+  }
+  EXPECT_EQ(clears, 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bioses, ScreenRows,
+    testing::Values(
+        ScreenCase{"cga_with_a_stray_byte", {"--last-row", "7"}, "blank to row 24 column 79"},
+        ScreenCase{"cga", {}, "blank to row 24 column 79"},
+        ScreenCase{"ega_25_rows", {"--ega", "--last-row", "24"}, "blank to row 24 column 79"},
+        ScreenCase{"vga_50_rows", {"--ega", "--last-row", "49"}, "blank to row 49 column 79"},
+        ScreenCase{"ega_8_rows", {"--ega", "--last-row", "7"}, "blank to row 7 column 79"},
+        ScreenCase{"ega_without_a_count", {"--ega"}, "blank to row 24 column 79"},
+        ScreenCase{
+            "ega_out_of_range", {"--ega", "--last-row", "200"}, "blank to row 24 column 79"}),
+    [](const testing::TestParamInfo<ScreenCase>& p) { return std::string(p.param.name); });
+
+// DOS 1 has no handles and no AH=4Ch: the program says what it needs with
+// the calls DOS 1 has, and ends through int 20h.
+TEST_F(Emulator, DosOneIsToldWhatIsNeeded) {
+  image::Bytes before = memory_with({hello});
+  Emulated e = emulate(before, hello_keys, {"--dos-version", "1.0"}, false);
+  EXPECT_EQ(e.run.out, "didi: DOS 2.0 or later is needed\r\n");
+  EXPECT_NE(e.events.find("int 20h"), std::string::npos);
+  EXPECT_TRUE(e.memory == dos_region::of(before));
+}
+
+// A damaged memory chain: the program cannot know its own memory, and ends.
+TEST_F(Emulator, FailedResizeEndsTheRunUntouched) {
+  image::Bytes before = memory_with({hello});
+  Emulated e = emulate(before, hello_keys, {"--resize-fails"}, false);
+  EXPECT_EQ(e.run.status, 2);
+  EXPECT_EQ(e.run.out, "");
+  EXPECT_EQ(e.run.err, "didi: DOS cannot resize the program's memory\r\n");
+  EXPECT_TRUE(e.memory == dos_region::of(before));
+}
+
+// A resident program hooking int 21h may return with the direction flag set.
+TEST_F(Emulator, ScansForwardWhateverDosLeavesInTheDirectionFlag) {
+  for (const char* name : {"saves a string", "large block warns", "name not found"}) {
+    SCOPED_TRACE(name);
+    for (const Scenario& s : scenarios::all()) {
+      if (std::string(s.name) == name) expect_scenario(s, {"--direction-set"});
+    }
+  }
+}
 
 // The test helpers are 8086 programs too, and do what the DOSBox tests
 // rely on.
@@ -291,6 +474,14 @@ TEST_F(Helper, DumpmemWritesTheRegion) {
   process::write_file(dir.path("M.BIN"), some_memory());
   EXPECT_EQ(run("DUMPMEM.COM", "A.BIN", {"--memory", dir.path("M.BIN")}).status, 0);
   EXPECT_TRUE(process::read_file(dir.path("A.BIN")) == some_memory());
+}
+
+// PC and XT BIOSes have no call to put a key into the buffer.
+TEST_F(Helper, KeysFailsOnABiosThatCannotTakeKeys) {
+  for (const std::string& keys : {"A"s, "AB"s, "\0\x1c"s}) {
+    process::write_file(dir.path("K.KEY"), keys);
+    EXPECT_EQ(run("KEYS.COM", "K.KEY", {"--old-bios"}).status, 1) << keys;
+  }
 }
 
 TEST_F(Helper, KeysTypesCharactersExtendedKeysAndBoth) {

@@ -86,6 +86,12 @@ struct DosOnlyRun {
 // Standard input from NUL, which has no keys.
 const DosOnlyRun nul_run = {"NUL", "no keys at all", "DIDI <NUL"};
 
+// The keys as a PC keyboard types them, as the README's session does: small
+// letters and Enter, which the keyboard gives as 0Dh with the scan code 1Ch.
+const DosOnlyRun pc_run = {"PC", "saves a string", "KEYS PC.KEY\r\nDIDI"};
+const std::string pc_enter("\0\0\r\x1c", 4);
+const std::string pc_keys = "hell9" + pc_enter + "200" + pc_enter + "hi" + pc_enter + "x";
+
 // LOADFIX loads the program higher: at 64 KiB below the scanned stretch, at
 // 104 across its start, at 112 and 128 inside it, at 134 across its end.
 // The name typed is then in the stretch too, in the program's own memory,
@@ -102,7 +108,9 @@ std::string batch_for(const std::vector<Scenario>& all) {
     bat += run_lines(n, n, "DIDI <K" + n + ".KEY");
     if (typable(all[i])) bat += run_lines(n, "C" + n, "KEYS T" + n + ".KEY\r\nDIDI");
   }
-  bat += run_lines(std::to_string(scenario_named(nul_run.scenario)), nul_run.tag, nul_run.command);
+  for (const DosOnlyRun& run : {nul_run, pc_run}) {
+    bat += run_lines(std::to_string(scenario_named(run.scenario)), run.tag, run.command);
+  }
   std::string not_found = std::to_string(scenario_named("name not found"));
   for (int kib : loadfix_kib) {
     std::string k = std::to_string(kib);
@@ -128,6 +136,7 @@ class DosRun {
       process::write_file(dir_.path("K" + n + ".KEY"), all[i].keys);
       process::write_file(dir_.path("T" + n + ".KEY"), typed(all[i].keys));
     }
+    process::write_file(dir_.path("PC.KEY"), pc_keys);
     process::write_file(dir_.path("RUN.BAT"), batch_for(all));
     process::write_file(dir_.path("dosbox.conf"),
                         "[sdl]\nfullscreen=false\n[dosbox]\nmemsize=16\n[cpu]\ncore=dynamic\n"
@@ -193,6 +202,10 @@ TEST_P(TypedUnderDosbox, SameAsLinux) {
 
 TEST_F(Dosbox, NulGivesNoKeys) {
   expect_same_as_linux(scenarios::all()[scenario_named(nul_run.scenario)], nul_run.tag);
+}
+
+TEST_F(Dosbox, TypedOnAPcKeyboard) {
+  expect_same_as_linux(scenarios::all()[scenario_named(pc_run.scenario)], pc_run.tag);
 }
 
 class LoadedHigher : public Dosbox, public testing::WithParamInterface<int> {};

@@ -1,7 +1,9 @@
 // DOS and BIOS services for Open Watcom's 16-bit compiler, as inline code
 // (the pragmas bind only to functions at global scope).
 // Each one names every register it changes; a DOS call that fails sets the
-// carry flag, which the code turns into a value.
+// carry flag, which the code turns into a value. The compiled code takes the
+// direction flag to be clear, but a resident program hooking an interrupt
+// may return with it set: each call clears it again.
 #pragma once
 #include <stdint.h>
 
@@ -28,6 +30,7 @@ uint16_t dos_write(uint16_t handle, const void* bytes, uint16_t count);
 #pragma aux dos_write = \
     "mov ah, 40h" \
     "int 21h" \
+    "cld" \
     "sbb cx, cx" \
     "or ax, cx" \
     parm [bx] [dx] [cx] value [ax] modify exact [ax cx];
@@ -38,6 +41,7 @@ uint16_t dos_read(uint16_t handle, void* bytes, uint16_t count);
 #pragma aux dos_read = \
     "mov ah, 3Fh" \
     "int 21h" \
+    "cld" \
     "sbb cx, cx" \
     "or ax, cx" \
     parm [bx] [dx] [cx] value [ax] modify exact [ax cx];
@@ -50,6 +54,7 @@ uint16_t dos_write_far(uint16_t handle, uint16_t seg, uint16_t count);
     "xor dx, dx" \
     "mov ah, 40h" \
     "int 21h" \
+    "cld" \
     "pop ds" \
     "sbb cx, cx" \
     "or ax, cx" \
@@ -62,6 +67,7 @@ uint16_t dos_read_far(uint16_t handle, uint16_t seg, uint16_t count);
     "xor dx, dx" \
     "mov ah, 3Fh" \
     "int 21h" \
+    "cld" \
     "pop ds" \
     "sbb cx, cx" \
     "or ax, cx" \
@@ -72,6 +78,7 @@ uint16_t dos_device_info(uint16_t handle);
 #pragma aux dos_device_info = \
     "mov ax, 4400h" \
     "int 21h" \
+    "cld" \
     "sbb ax, ax" \
     "not ax" \
     "and ax, dx" \
@@ -83,6 +90,7 @@ void dos_set_device_info(uint16_t handle, uint16_t info);
     "xor dh, dh" \
     "mov ax, 4401h" \
     "int 21h" \
+    "cld" \
     parm [bx] [dx] modify exact [ax dh];
 
 // The extended Ctrl-C checking (BREAK) state, and setting it (AH=33h).
@@ -90,12 +98,14 @@ uint8_t dos_break_checking();
 #pragma aux dos_break_checking = \
     "mov ax, 3300h" \
     "int 21h" \
+    "cld" \
     value [dl] modify exact [ax dl];
 
 void dos_set_break_checking(uint8_t on);
 #pragma aux dos_set_break_checking = \
     "mov ax, 3301h" \
     "int 21h" \
+    "cld" \
     parm [dl] modify exact [ax dl];
 
 // One key from the console without echo and without a Ctrl-C check (AH=07h).
@@ -103,6 +113,7 @@ uint8_t dos_console_key();
 #pragma aux dos_console_key = \
     "mov ah, 07h" \
     "int 21h" \
+    "cld" \
     value [al] modify exact [ax];
 
 // Creates or truncates a file (AH=3Ch), or opens one for reading (AX=3D00h):
@@ -112,6 +123,7 @@ uint16_t dos_create(const char* path);
     "mov ah, 3Ch" \
     "xor cx, cx" \
     "int 21h" \
+    "cld" \
     "sbb cx, cx" \
     "or ax, cx" \
     parm [dx] value [ax] modify exact [ax cx];
@@ -120,6 +132,7 @@ uint16_t dos_open_read(const char* path);
 #pragma aux dos_open_read = \
     "mov ax, 3D00h" \
     "int 21h" \
+    "cld" \
     "sbb dx, dx" \
     "or ax, dx" \
     parm [dx] value [ax] modify exact [ax dx];
@@ -129,6 +142,7 @@ uint16_t dos_open_write(const char* path);
 #pragma aux dos_open_write = \
     "mov ax, 3D01h" \
     "int 21h" \
+    "cld" \
     "sbb dx, dx" \
     "or ax, dx" \
     parm [dx] value [ax] modify exact [ax dx];
@@ -137,6 +151,7 @@ void dos_close(uint16_t handle);
 #pragma aux dos_close = \
     "mov ah, 3Eh" \
     "int 21h" \
+    "cld" \
     parm [bx] modify exact [ax];
 
 // Writes a file's buffers out to its disk (AH=68h, DOS 3.3 and later);
@@ -145,6 +160,7 @@ bool dos_commit(uint16_t handle);
 #pragma aux dos_commit = \
     "mov ah, 68h" \
     "int 21h" \
+    "cld" \
     "sbb al, al" \
     "inc al" \
     parm [bx] value [al] modify exact [ax];
@@ -154,6 +170,7 @@ uint16_t dos_duplicate(uint16_t handle);
 #pragma aux dos_duplicate = \
     "mov ah, 45h" \
     "int 21h" \
+    "cld" \
     "sbb bx, bx" \
     "or ax, bx" \
     parm [bx] value [ax] modify exact [ax bx];
@@ -163,6 +180,7 @@ bool dos_force_duplicate(uint16_t handle, uint16_t target);
 #pragma aux dos_force_duplicate = \
     "mov ah, 46h" \
     "int 21h" \
+    "cld" \
     "sbb al, al" \
     "inc al" \
     parm [bx] [cx] value [al] modify exact [ax];
@@ -173,6 +191,7 @@ bool dos_close_checked(uint16_t handle);
 #pragma aux dos_close_checked = \
     "mov ah, 3Eh" \
     "int 21h" \
+    "cld" \
     "sbb al, al" \
     "inc al" \
     parm [bx] value [al] modify exact [ax];
@@ -184,6 +203,7 @@ uint16_t dos_allocate(uint16_t paragraphs);
 #pragma aux dos_allocate = \
     "mov ah, 48h" \
     "int 21h" \
+    "cld" \
     "sbb bx, bx" \
     "not bx" \
     "and ax, bx" \
@@ -194,12 +214,14 @@ uint16_t dos_largest_block();
     "mov ah, 48h" \
     "mov bx, 0FFFFh" \
     "int 21h" \
+    "cld" \
     value [bx] modify exact [ax bx];
 
 bool dos_free(uint16_t seg);
 #pragma aux dos_free = \
     "mov ah, 49h" \
     "int 21h" \
+    "cld" \
     "sbb al, al" \
     "inc al" \
     parm [es] value [al] modify exact [ax];
@@ -208,6 +230,7 @@ bool dos_resize(uint16_t seg, uint16_t paragraphs);
 #pragma aux dos_resize = \
     "mov ah, 4Ah" \
     "int 21h" \
+    "cld" \
     "sbb al, al" \
     "inc al" \
     parm [es] [bx] value [al] modify exact [ax bx];
@@ -218,6 +241,7 @@ uint16_t dos_exit_code();
 #pragma aux dos_exit_code = \
     "mov ah, 4Dh" \
     "int 21h" \
+    "cld" \
     value [ax] modify exact [ax];
 
 // Ends the program with a status (AH=4Ch).
@@ -238,6 +262,7 @@ uint16_t bios_video_columns_page();
     "push di" \
     "mov ah, 0Fh" \
     "int 10h" \
+    "cld" \
     "pop di" \
     "pop si" \
     "pop bp" \
@@ -255,6 +280,7 @@ void bios_video_blank(uint16_t corner);
     "mov bh, 07h" \
     "xor cx, cx" \
     "int 10h" \
+    "cld" \
     "pop di" \
     "pop si" \
     "pop bp" \
@@ -269,6 +295,7 @@ void bios_video_home(uint8_t page);
     "mov ah, 02h" \
     "xor dx, dx" \
     "int 10h" \
+    "cld" \
     "pop di" \
     "pop si" \
     "pop bp" \
@@ -284,6 +311,7 @@ bool bios_video_is_ega();
     "mov ah, 12h" \
     "mov bl, 10h" \
     "int 10h" \
+    "cld" \
     "pop di" \
     "pop si" \
     "pop bp" \
@@ -303,6 +331,7 @@ bool bios_stuff_key(uint16_t key);
     "push di" \
     "mov ax, 0501h" \
     "int 16h" \
+    "cld" \
     "pop di" \
     "pop si" \
     "pop bp" \
@@ -319,9 +348,11 @@ void bios_flush_keys();
     "next_key:" \
     "mov ah, 01h" \
     "int 16h" \
+    "cld" \
     "jz no_key" \
     "xor ah, ah" \
     "int 16h" \
+    "cld" \
     "jmp next_key" \
     "no_key:" \
     "pop di" \

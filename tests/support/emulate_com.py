@@ -354,10 +354,11 @@ class Dos:
             self.set(UC_X86_REG_AX, 80 << 8 | 3)
             self.set(UC_X86_REG_BX, self.reg(UC_X86_REG_BX) & 0xFF)
         elif ah == 0x12 and bl == 0x10:
+            # The EGA query: older BIOSes know no AH=12h and change nothing.
             if self.args.ega:
                 self.set(UC_X86_REG_BX, 0x0003)  # colour, 256 KiB
                 self.set(UC_X86_REG_CX, 0x0009)
-                return
+            return
         elif ah == 0x06:
             dx = self.reg(UC_X86_REG_DX)
             self.events.append("blank to row %d column %d" % (dx >> 8, dx & 0xFF))
@@ -419,6 +420,8 @@ class Dos:
             raise Fault("the program stopped without ending through DOS")
         if self.key_next < len(self.keys) and self.args.all_keys:
             raise Fault("%d keys were left unread" % (len(self.keys) - self.key_next))
+        if self.version < (2, 0):
+            return self.status  # DOS 1 has none of the state below
         # What the run left of DOS's state must be as it found it.
         if self.break_on != 1:
             raise Fault("BREAK was left off")
