@@ -15,7 +15,6 @@ const uint16_t stderr_handle = 2;
 
 // Device information bits of IOCTL 4400h.
 const uint16_t device_console_input = 0x01;
-const uint16_t device_console_output = 0x02;
 const uint16_t device_null = 0x04;
 const uint16_t device_raw = 0x20;
 const uint16_t device_character = 0x80;
