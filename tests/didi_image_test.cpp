@@ -82,18 +82,20 @@ TEST_P(AddRefuses, LeavesTheImageAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AddRefuses,
-    testing::Values(Refusal{"empty_name", {"", "100"}, "1 to 8 bytes"},
-                    Refusal{"long_name", {"NINECHARS", "100"}, "1 to 8 bytes"},
-                    Refusal{"small_size", {"A", "99"}, "100 to 65535"},
-                    Refusal{"large_size", {"A", "65536"}, "100 to 65535"},
-                    Refusal{"bad_size", {"A", "12x"}, "100 to 65535"},
-                    Refusal{"below_window", {"A", "100", "--at", "0x1C1FF"}, "scan window"},
-                    Refusal{"above_window", {"A", "100", "--at", "0x23C00"}, "scan window"},
-                    Refusal{"overlap", {"A", "100", "--at", "0x1D100"}, "overlap"},
-                    Refusal{"overlap_from_below", {"A", "100", "--at", "0x1CFA0"}, "overlap"},
-                    Refusal{"bad_address", {"A", "100", "--at", "0x1C2G"}, "bad address"},
-                    Refusal{"missing_words", {"A"}, "usage"},
-                    Refusal{"unknown_option", {"A", "100", "--where", "1"}, "unknown option"}),
+    testing::Values(
+        Refusal{"empty_name", {"", "100"}, "1 to 8 bytes"},
+        Refusal{"long_name", {"NINECHARS", "100"}, "1 to 8 bytes"},
+        Refusal{"small_size", {"A", "99"}, "100 to 65535"},
+        Refusal{"large_size", {"A", "65536"}, "100 to 65535"},
+        Refusal{"bad_size", {"A", "12x"}, "100 to 65535"},
+        Refusal{"below_window", {"A", "100", "--at", "0x1C1FF"}, "scan window"},
+        Refusal{"above_window", {"A", "100", "--at", "0x23C00"}, "scan window"},
+        Refusal{"overlap", {"A", "100", "--at", "0x1D100"}, "overlap"},
+        Refusal{"overlap_from_below", {"A", "100", "--at", "0x1CFA0"}, "overlap"},
+        Refusal{"bad_address", {"A", "100", "--at", "0x1C2G"}, "bad address"},
+        Refusal{"offset_past_its_segment", {"A", "100", "--at", "0x0C20:0x10000"}, "bad address"},
+        Refusal{"missing_words", {"A"}, "usage"},
+        Refusal{"unknown_option", {"A", "100", "--where", "1"}, "unknown option"}),
     [](const testing::TestParamInfo<Refusal>& p) { return std::string(p.param.what); });
 
 TEST_F(DidiImage, BlockPastTheImageIsRefused) {
@@ -101,6 +103,9 @@ TEST_F(DidiImage, BlockPastTheImageIsRefused) {
   process::Result run = tool({"add", image_, "A", "1000"});
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("does not fit"), std::string::npos) << run.err;
+  // A block that ends with the image fits.
+  ASSERT_EQ(tool({"new", image_, "--force", "--size", "0x1C261"}).status, 0);
+  EXPECT_EQ(tool({"add", image_, "A", "100"}).status, 0);
 }
 
 TEST_F(DidiImage, WarnsAboutNamesThatCannotBeTyped) {

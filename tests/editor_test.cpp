@@ -63,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         EditorCase{"digit mode ignores letters and case", "A1" + shift + "B2" + enter, 5, 2, "12",
                    "12\r\n"},
         EditorCase{"other modes act as digit mode", "A9" + enter, 5, 7, "9", "9\r\n"},
+        EditorCase{"case toggle ignored in digit mode", shift + alt + "A" + enter, 8, 2, "A",
+                   "A\r\n"},
         EditorCase{"mode toggle keeps the case", "A" + shift + alt + "7" + alt + "7" + enter, 8, 0,
                    "A7m", "A7m\r\n"},
         EditorCase{"mode toggle from digit mode", "1" + alt + "1" + enter, 5, 2, "1U", "1U\r\n"},

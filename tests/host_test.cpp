@@ -41,7 +41,8 @@ class Host : public testing::Test {
   std::string before_, saved_;
 };
 
-// A descriptor the shell closed must not become the image's.
+// A descriptor the shell closed must not become the image's, and one that
+// cannot be read ends the run before anything is saved.
 struct ClosedCase {
   const char* name;
   const char* redirection;
@@ -67,7 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ClosedDescriptor,
     testing::Values(ClosedCase{"stdout", ">&-", hello_keys, "didi: standard output is closed\n"},
                     ClosedCase{"stdin", "<&-", "", "didi: standard input is closed\n"},
-                    ClosedCase{"stderr_and_keys_run_out", "2>&-", "HEL", ""}),
+                    ClosedCase{"stderr_and_keys_run_out", "2>&-", "HEL", ""},
+                    ClosedCase{"stdin_a_folder", "</", "",
+                               "didi: cannot read key input: Is a directory\n"}),
     [](const testing::TestParamInfo<ClosedCase>& p) { return std::string(p.param.name); });
 
 TEST_F(Host, ClosedStandardErrorOnlyLosesMessages) {
@@ -125,21 +128,44 @@ TEST_F(Host, FullDeviceBeforeTheCopyLeavesTheImage) {
 }
 
 // The image is read when the program starts; one cut short meanwhile must
-// neither be grown by the copy nor kill the program.
-TEST_F(Host, ImageTruncatedWhileWaiting) {
+// neither be grown by the copy nor kill the program, and one that still
+// holds the string and its NUL takes them.
+struct TruncatedCase {
+  const char* name;
+  size_t size;
+  int status;
+  bool saved;
+};
+
+void PrintTo(const TruncatedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ImageTruncated : public Host, public testing::WithParamInterface<TruncatedCase> {};
+
+TEST_P(ImageTruncated, WhileWaiting) {
+  const TruncatedCase& c = GetParam();
   std::string first_keys = "HELL9" + enter + "200" + enter;
   process::write_file(image_ + ".first", first_keys);
   process::write_file(image_ + ".rest", "HI" + enter + "x");
-  process::Result r = shell(
-      "{ cat \"$1.first\"; sleep 0.5; truncate -s 114688 \"$1\"; cat \"$1.rest\"; } | "
-      "\"$0\" \"$1\"",
-      "");
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "didi: " + image_ +
-                       ": cannot save the example string: it would reach past the end of the "
-                       "image\n");
-  EXPECT_TRUE(image() == before_.substr(0, 114688)) << "the image changed";
+  process::Result r = shell("{ cat \"$1.first\"; sleep 0.5; truncate -s " + std::to_string(c.size) +
+                                " \"$1\"; cat \"$1.rest\"; } | \"$0\" \"$1\"",
+                            "");
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.err, c.saved ? ""
+                           : "didi: " + image_ +
+                                 ": cannot save the example string: it would reach past the end "
+                                 "of the image\n");
+  EXPECT_TRUE(image() == (c.saved ? saved_ : before_).substr(0, c.size))
+      << "the image is not as it should be";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImageTruncated,
+    testing::Values(TruncatedCase{"before_the_file", 114688, 2, false},
+                    TruncatedCase{"inside_the_string", hello.data_start() + 2, 2, false},
+                    TruncatedCase{"just_after_the_nul", hello.data_start() + 3, 0, true}),
+    [](const testing::TestParamInfo<TruncatedCase>& p) { return std::string(p.param.name); });
 
 TEST_F(Host, LongPathKeepsTheReason) {
   std::string path;
@@ -186,6 +212,18 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"two_images", {"a.img", "b.img"}, 2, "", "didi: more than one memory image\n"},
         ArgumentCase{"image_named", {"nothing.img"}, 2, "", "didi: nothing.img: cannot open"}),
     [](const testing::TestParamInfo<ArgumentCase>& p) { return std::string(p.param.name); });
+
+TEST_F(Host, HelpAndVersionThatCannotBeShownFail) {
+  for (const char* option : {"--help", "--version"}) {
+    EXPECT_EQ(shell(std::string("exec \"$0\" ") + option + " >/dev/full", "").status, 2) << option;
+  }
+}
+
+TEST_F(Host, EmptyEnvironmentMeansTheDefaultImage) {
+  process::Result r = shell("cd \"${1%/*}\" && DIDI_MEMORY= exec \"$0\"", hello_keys);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(image() == saved_);
+}
 
 TEST_F(Host, ImageArgumentComesBeforeTheEnvironment) {
   process::Result r =

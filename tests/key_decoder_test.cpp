@@ -102,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"keypad_enter", "\x1bOM", finish},
         DecoderCase{"keypad_digits_and_point", "\x1bOp\x1bOy\x1bOw\x1bOn", "097."},
         DecoderCase{"keypad_operators", "\x1bOj\x1bOk\x1bOm\x1bOo", "*+-/"},
+        DecoderCase{"keypad_comma_and_equals", "\x1bOl\x1bOX", ",="},
         DecoderCase{"alt_letters",
                     "\x1b"
                     "x\x1b"
@@ -115,6 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"alt_other", "\x1b-", unknown},
         DecoderCase{"unknown_sequences_are_one_key", "\x1b[200~\x1b[2D\x1bOz",
                     unknown + unknown + unknown},
+        DecoderCase{"large_number_is_no_key", "\x1b[273~", unknown},
+        DecoderCase{"meta_as_esc_before_a_sequence", "\x1b\x1b[D", erase},
         DecoderCase{"keys_around_a_sequence", "a\x1b[Db", "A" + erase + "B"},
         DecoderCase{"control_code_ends_a_sequence", "\x1b[1\r", finish},
         DecoderCase{"esc_starts_over", "\x1b[1\x1b[D", erase},

@@ -94,6 +94,9 @@ class Pty {
 
   void signal(int signal_number) { kill(pid_, signal_number); }
 
+  // Puts the terminal's settings back, as a shell does when a job stops.
+  void put_back_settings() { tcsetattr(slave_, TCSANOW, &before_); }
+
   // Waits until the program has stopped.
   bool stopped() {
     int status = 0;
@@ -236,12 +239,38 @@ TEST_F(Terminal, StopAndContinue) {
   EXPECT_TRUE(pty.settings_restored());
   pty.signal(SIGCONT);
   EXPECT_TRUE(pty.becomes_raw());
+  pty.signal(SIGTSTP);  // the second stop as the first
+  ASSERT_TRUE(pty.stopped());
+  EXPECT_TRUE(pty.settings_restored());
+  pty.signal(SIGCONT);
+  EXPECT_TRUE(pty.becomes_raw());
   pty.send("LL9\r");
   EXPECT_NE(pty.read_until("HELLO\r\n" + size_prompt).find("HELLO\r\n" + size_prompt),
             std::string::npos);
   pty.send("200\rHI\rx");
   EXPECT_EQ(pty.wait(), 0);
   EXPECT_TRUE(pty.settings_restored());
+}
+
+// SIGSTOP cannot be caught: the shell puts the terminal back, and the
+// program makes it raw again when it continues.
+TEST_F(Terminal, ContinueAfterAnUncaughtStop) {
+  Pty pty(image_, Start::job);
+  pty.read_until(name_prompt);
+  pty.signal(SIGSTOP);
+  ASSERT_TRUE(pty.stopped());
+  pty.put_back_settings();
+  pty.signal(SIGCONT);
+  EXPECT_TRUE(pty.becomes_raw());
+}
+
+// Ctrl-S is a key, not a stop of the terminal's output.
+TEST_F(Terminal, CtrlSDoesNotFreezeTheTerminal) {
+  Pty pty(image_);
+  pty.read_until(name_prompt);
+  pty.send("HE\x13LL9\r");
+  EXPECT_NE(pty.read_until("HELLO\r\n" + size_prompt).find("HELLO\r\n" + size_prompt),
+            std::string::npos);
 }
 
 TEST_F(Terminal, DumbTerminalGetsLineEndsForClearing) {

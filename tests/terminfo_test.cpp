@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+
+#include "process.h"
 
 namespace {
 
@@ -63,6 +66,9 @@ TEST(Terminfo, DropsPadding) {
 TEST(Terminfo, MissingOrMalformed) {
   auto strings = before_clear;
   EXPECT_EQ(clear_of(entry(strings)), "") << "too few strings";
+  // Read past the five offsets, the table's first bytes would be one.
+  EXPECT_EQ(clear_of(entry({"\x02", "AB", "\r", "\a", "\x1b[3g"})), "")
+      << "five strings, the table starting with a small number";
   strings.push_back("<absent>");
   EXPECT_EQ(clear_of(entry(strings)), "");
   strings.back() = "\x1b[H\x1b[2J";
@@ -73,6 +79,25 @@ TEST(Terminfo, MissingOrMalformed) {
   }
   good[0] = 0x99;
   EXPECT_EQ(clear_of(good), "") << "bad magic";
+}
+
+// TERM names an entry in the database, never a path out of it.
+TEST(Terminfo, TermWithASlashIsNoEntry) {
+  process::TempDir dir;
+  std::filesystem::create_directories(dir.path("a/a"));
+  auto strings = before_clear;
+  strings.push_back("CLEAR");
+  auto e = entry(strings);
+  process::write_file(dir.path("a/a/b"), std::string(e.begin(), e.end()));
+  process::write_file(dir.path("a/ab"), std::string(e.begin(), e.end()));
+  setenv("TERMINFO", dir.path("").c_str(), 1);
+  setenv("HOME", dir.path("").c_str(), 1);
+  unsetenv("TERMINFO_DIRS");
+  char out[64];
+  setenv("TERM", "ab", 1);
+  EXPECT_EQ(didi::find_clear_sequence(out, sizeof out), 5) << "the entry beside it is found";
+  setenv("TERM", "a/b", 1);
+  EXPECT_EQ(didi::find_clear_sequence(out, sizeof out), -1);
 }
 
 TEST(Terminfo, RealEntryWhenInstalled) {
