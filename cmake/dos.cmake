@@ -81,3 +81,4 @@ didi_dos_program(KEYS.COM 1024 tools/dos/keys.cpp)
 didi_dos_program(TESTRUN.COM 4096 tools/dos/testrun.cpp tools/dos/exec.asm)
 
 set(DIDI_DOS_BUILT ON)
+include(${PROJECT_SOURCE_DIR}/cmake/dos_package.cmake)

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -35,6 +36,7 @@ const char* const protected_output = "B:\\O.TXT";
 
 struct DosRun {
   std::string tag;  // names the run's files: M<tag>.BIN, K<tag>.KEY, O<tag>.TXT
+  std::string program = "A:\\DIDI.COM";
   image::Bytes before;
   std::string keys;                // the keypad's codes, as the Linux build gets them
   std::string in;                  // "" for K<tag>.KEY, a device, or "-" for typed keys
@@ -47,6 +49,7 @@ struct DosRun {
 struct Outcome {
   int status = -1;
   std::string output;
+  std::string error;   // standard error, with LF line ends
   std::string memory;  // the stretch after the run
 };
 
@@ -69,7 +72,7 @@ std::string trimmed(const std::string& bytes) {
 std::string script_line(const DosRun& run) {
   std::string in = run.in.empty() ? "K" + run.tag + ".KEY" : run.in;
   std::string out = run.out.empty() ? "O" + run.tag + ".TXT" : run.out;
-  std::string line = "A:\\DIDI.COM " + in + " " + out + " M" + run.tag + ".BIN";
+  std::string line = run.program + " " + in + " " + out + " M" + run.tag + ".BIN";
   if (run.hole != 0) line += " " + hex(run.hole) + " " + hex(run.hole_paragraphs);
   return line + "\r\n";
 }
@@ -116,11 +119,13 @@ class Monitor {
   int fd_;
 };
 
-// One boot of FreeDOS that makes runs; the results stay in the folder.
+// One boot of FreeDOS that makes runs, with the DOS package unpacked on its
+// disk as a user unpacks it if one is named; the results stay in the folder.
 class Boot {
  public:
-  Boot(std::vector<DosRun> runs, const std::string& config) : runs_(std::move(runs)) {
-    write_disks(config);
+  Boot(std::vector<DosRun> runs, const std::string& config, const std::string& package = "")
+      : runs_(std::move(runs)) {
+    write_disks(config, package);
     if (!failure_.empty()) return;
     std::thread machine([this] { qemu_ = process::run(qemu_command(), ""); });
     type_keys();
@@ -131,7 +136,7 @@ class Boot {
   const Outcome& outcome(const std::string& tag) const { return outcomes_.at(tag); }
 
  private:
-  void write_disks(const std::string& config) {
+  void write_disks(const std::string& config, const std::string& package) {
     std::string runs;
     std::vector<std::string> files = {kernel, DIDI_DOS_DIR "/TESTRUN.COM", DIDI_DOS_DIR "/DIDI.COM",
                                       dir_.path("FDCONFIG.SYS"), dir_.path("RUNS.TXT")};
@@ -148,8 +153,17 @@ class Boot {
     process::write_file(dir_.path("FDCONFIG.SYS"),
                         "SHELL=A:\\TESTRUN.COM A:\\RUNS.TXT\r\n" + config);
     process::write_file(dir_.path("O.TXT"), "");
-    std::vector<std::string> copy = {"mcopy", "-i", dir_.path("a.img")};
+    std::vector<std::string> copy = {"mcopy", "-s", "-i", dir_.path("a.img")};
     copy.insert(copy.end(), files.begin(), files.end());
+    if (!package.empty()) {
+      std::filesystem::create_directory(dir_.path("package"));
+      process::run(
+          {DIDI_CMAKE, "-E", "chdir", dir_.path("package"), DIDI_CMAKE, "-E", "tar", "xf", package},
+          "");
+      for (const auto& entry : std::filesystem::directory_iterator(dir_.path("package"))) {
+        copy.push_back(entry.path().string());
+      }
+    }
     copy.push_back("::");
     for (const auto& command : std::vector<std::vector<std::string>>{
              {"mformat", "-C", "-i", dir_.path("a.img"), "-f", "1440", "-B", boot_sector, "::"},
@@ -234,11 +248,17 @@ class Boot {
 
   void read_results() {
     size_t next = 0;
+    std::string error;  // of the run under way
     for (const auto& line : serial_lines()) {
       if (line.rfind("STATUS ", 0) == 0 && next < runs_.size()) {
-        outcomes_[runs_[next++].tag].status = std::stoi(line.substr(7));
+        Outcome& outcome = outcomes_[runs_[next++].tag];
+        outcome.status = std::stoi(line.substr(7));
+        outcome.error = error;
+        error.clear();
       } else if (line.rfind("FAILED", 0) == 0) {
         failure_ = "TESTRUN: " + line;
+      } else if (line != "READY" && line != "END") {
+        error += line + "\n";
       }
     }
     if (next < runs_.size() && failure_.empty()) {
@@ -320,6 +340,13 @@ DosRun typed_on_the_pc_keyboard() {
   return run;
 }
 
+// The program as the DOS package installs it, in BIN.
+DosRun from_the_package() {
+  DosRun run = scenario_run("PK", scenario_named("saves a string"));
+  run.program = "A:\\BIN\\DIDI.COM";
+  return run;
+}
+
 DosRun to_protected_disk(const std::string& tag) {
   DosRun run = scenario_run(tag, scenario_named("saves a string"));
   run.out = protected_output;
@@ -339,12 +366,13 @@ std::vector<DosRun> main_runs() {
       loaded_in_the_stretch("H1", scenarios::image_before(not_found), not_found.keys, 0x2000));
   runs.push_back(loaded_in_the_stretch("H2", dix_memory, dix_keys, 0x1CE0));
   runs.push_back(to_protected_disk("WP"));
+  runs.push_back(from_the_package());
   runs.push_back(typed_on_the_pc_keyboard());  // last: without its keys mapped it never ends
   return runs;
 }
 
 const Boot& main_boot() {
-  static const Boot boot(main_runs(), "");
+  static const Boot boot(main_runs(), "", DIDI_DOS_PACKAGE);
   return boot;
 }
 
@@ -386,6 +414,7 @@ void expect_same_as_linux(const Boot& boot, const DosRun& run) {
   const Outcome& dos = *made_run;
   dos_region::LinuxRun on_linux = dos_region::on_linux(DIDI_BINARY, run.before, run.keys);
   EXPECT_EQ(dos.output, on_linux.run.out);
+  EXPECT_EQ(dos.error, on_linux.run.err);
   EXPECT_EQ(dos.status, on_linux.run.status);
   EXPECT_TRUE(outside_hole(dos.memory, run) == outside_hole(on_linux.after, run))
       << "memory differs from the Linux build's";
@@ -418,6 +447,10 @@ TEST_F(FreeDos, LoadedInTheStretchPassesOverItsBlockNameAndPath) {
   expect_same_as_linux(main_boot(), loaded_in_the_stretch("H2", dix_memory, dix_keys, 0x1CE0));
 }
 
+TEST_F(FreeDos, RunsAsThePackageInstallsIt) {
+  expect_same_as_linux(main_boot(), from_the_package());
+}
+
 TEST_F(FreeDos, KeysTypedOnAPcKeyboard) {
   expect_same_as_linux(main_boot(), typed_on_the_pc_keyboard());
 }
@@ -428,6 +461,7 @@ void expect_nothing_saved(const Boot& boot) {
   const Outcome* outcome = made(boot, "WP");
   if (outcome == nullptr) return;
   EXPECT_EQ(outcome->status, 2);
+  EXPECT_EQ(outcome->error, "didi: cannot write to standard output\n");
   EXPECT_TRUE(outcome->memory == dos_region::of(to_protected_disk("WP").before))
       << "memory was changed";
 }

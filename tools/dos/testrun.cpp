@@ -14,8 +14,9 @@
 // of it are the only free memory, so DOS loads PROGRAM there.
 //
 // What happens goes to AUX, the first serial port, as lines: "READY" before
-// a run whose keys are typed, "STATUS n" after each run, "FAILED what" when
-// a run cannot be made, and "END". Then the APM BIOS switches the machine off.
+// a run whose keys are typed, what PROGRAM writes to standard error, "STATUS
+// n" after each run, "FAILED what" when a run cannot be made, and "END".
+// Then the APM BIOS switches the machine off.
 #include <i86.h>
 
 #include "helper.h"
@@ -194,6 +195,14 @@ void redirect(uint16_t target, const char* path, bool write) {
   dos_close(handle);
 }
 
+// Puts a standard handle back. Closing the file it stood for may fail (its
+// disk is write-protected, say); DOS then still takes it back.
+void restore(uint16_t saved, uint16_t target) {
+  dos_close_checked(target);
+  if (!dos_force_duplicate(saved, target)) fail("cannot restore a standard handle");
+  dos_close(saved);
+}
+
 void execute(const Run& run) {
   uint16_t psp = own_first_paragraph;
   ExecBlock block = {0, 0x80, psp, 0x5C, psp, 0x6C, psp};
@@ -201,18 +210,21 @@ void execute(const Run& run) {
   *reinterpret_cast<char*>(0x81) = '\r';
   uint16_t saved_in = dos_duplicate(dos::stdin_handle);
   uint16_t saved_out = dos_duplicate(dos::stdout_handle);
+  uint16_t saved_err = dos_duplicate(dos::stderr_handle);
+  if (saved_in == no_handle || saved_out == no_handle || saved_err == no_handle)
+    fail("cannot keep the standard handles");
   bool typed = same(run.in, "-");
   if (!typed) redirect(dos::stdin_handle, run.in, false);
   redirect(dos::stdout_handle, run.out, true);
+  if (!dos_force_duplicate(aux, dos::stderr_handle)) fail("cannot redirect");
   if (typed) {
     bios_flush_keys();
     report("READY\r\n");
   }
   uint16_t error = dos_exec(run.program, &block);
-  dos_force_duplicate(saved_in, dos::stdin_handle);
-  dos_force_duplicate(saved_out, dos::stdout_handle);
-  dos_close(saved_in);
-  dos_close(saved_out);
+  restore(saved_in, dos::stdin_handle);
+  restore(saved_out, dos::stdout_handle);
+  restore(saved_err, dos::stderr_handle);
   if (error != 0) fail("cannot run the program");
   report("STATUS ");
   report_number(static_cast<uint8_t>(dos_exit_code()));

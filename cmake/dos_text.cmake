@@ -1,0 +1,26 @@
+# Writes OUT as DOS text from the files in INPUTS (separated by |), one after
+# the other: CR LF line ends, printable ASCII only and at most 79 columns, as
+# a DOS screen and EDIT show it. Fails on a line that breaks those rules.
+string(REPLACE "|" ";" INPUTS "${INPUTS}")
+set(text "")
+foreach(input ${INPUTS})
+  file(READ ${input} part)
+  string(APPEND text "${part}")
+endforeach()
+string(REPLACE "\r\n" "\n" text "${text}")
+string(REGEX MATCH "[^\n -~]" stray "${text}")
+if(stray)
+  message(FATAL_ERROR "${INPUTS}: a character that is not printable ASCII")
+endif()
+string(REPLACE ";" "," lines "${text}")  # a list's separator would split a line
+string(REPLACE "[" "(" lines "${lines}")
+string(REPLACE "]" ")" lines "${lines}")
+string(REPLACE "\n" ";" lines "${lines}")
+foreach(line IN LISTS lines)
+  string(LENGTH "${line}" length)
+  if(length GREATER 79)
+    message(FATAL_ERROR "${INPUTS}: a line of ${length} columns: ${line}")
+  endif()
+endforeach()
+string(REPLACE "\n" "\r\n" text "${text}")
+file(WRITE ${OUT} "${text}")
