@@ -23,11 +23,11 @@ struct Memory {
   uint16_t size;
 };
 
-image::Bytes real_memory;
+image::Bytes memory_view;
 
 void use(const Memory& m) {
-  real_memory = image::as_real_memory(m.bytes);
-  didi::real_memory = real_memory.data();
+  memory_view = image::memory_view_of(m.bytes, didi::view_start, didi::view_bytes);
+  didi::memory_view = memory_view.data();
 }
 
 // A memory file whose name starts in the last 256 bytes of the window.

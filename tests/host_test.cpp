@@ -134,7 +134,7 @@ struct TruncatedCase {
   const char* name;
   size_t size;
   int status;
-  bool saved;
+  const char* reason;  // why nothing was saved
 };
 
 void PrintTo(const TruncatedCase& c, std::ostream* os) {
@@ -142,6 +142,10 @@ void PrintTo(const TruncatedCase& c, std::ostream* os) {
 }
 
 class ImageTruncated : public Host, public testing::WithParamInterface<TruncatedCase> {};
+
+const char* const past_the_end = "it would reach past the end of the image";
+const char* const changed =
+    "the memory image changed while the program waited; nothing was written";
 
 TEST_P(ImageTruncated, WhileWaiting) {
   const TruncatedCase& c = GetParam();
@@ -151,20 +155,21 @@ TEST_P(ImageTruncated, WhileWaiting) {
   process::Result r = shell("{ cat \"$1.first\"; sleep 0.5; truncate -s " + std::to_string(c.size) +
                                 " \"$1\"; cat \"$1.rest\"; } | \"$0\" \"$1\"",
                             "");
+  bool saved = c.status == 0;
   EXPECT_EQ(r.status, c.status);
-  EXPECT_EQ(r.err, c.saved ? ""
-                           : "didi: " + image_ +
-                                 ": cannot save the example string: it would reach past the end "
-                                 "of the image\n");
-  EXPECT_TRUE(image() == (c.saved ? saved_ : before_).substr(0, c.size))
+  EXPECT_EQ(r.err,
+            saved ? "" : "didi: " + image_ + ": cannot save the example string: " + c.reason + "\n");
+  EXPECT_TRUE(image() == (saved ? saved_ : before_).substr(0, c.size))
       << "the image is not as it should be";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImageTruncated,
-    testing::Values(TruncatedCase{"before_the_file", 114688, 2, false},
-                    TruncatedCase{"inside_the_string", hello.data_start() + 2, 2, false},
-                    TruncatedCase{"just_after_the_nul", hello.data_start() + 3, 0, true}),
+    testing::Values(TruncatedCase{"before_the_file", 114688, 2, past_the_end},
+                    TruncatedCase{"inside_the_string", hello.data_start() + 2, 2, past_the_end},
+                    // The string fits, but the memory file has lost its trailer.
+                    TruncatedCase{"just_after_the_nul", hello.data_start() + 3, 2, changed},
+                    TruncatedCase{"just_after_the_trailer", hello.block_end(), 0, ""}),
     [](const testing::TestParamInfo<TruncatedCase>& p) { return std::string(p.param.name); });
 
 TEST_F(Host, LongPathKeepsTheReason) {

@@ -200,16 +200,20 @@ TEST(LocatorScan, ShortMemory) {
   EXPECT_EQ(uint32_t{seg} * 16 + ofs, 0x1C300u);
 }
 
+// The view holds what the locator can reach: from the first window's
+// segment less one to the last window's segment moved on by its offsets,
+// each with offsets that wrap inside it.
 TEST(MemoryWindow, PairsNameLinearAddresses) {
-  std::vector<uint8_t> bytes(0x20000);
+  std::vector<uint8_t> bytes(0x30000);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 256);
   fake::set_memory(bytes);
   EXPECT_EQ(didi::peek_byte(0x1C60, 0x0000), bytes[0x1C600]);
   EXPECT_EQ(didi::peek_byte(0x1C5F, 0x0010), bytes[0x1C600]);
-  EXPECT_EQ(didi::peek_byte(0x0000, 0xFFFF), bytes[0xFFFF]);
-  EXPECT_EQ(didi::peek_byte(0x1000, 0xFFFF), bytes[0x1FFFF]);
-  EXPECT_EQ(didi::peek_byte(0x2000, 0x0000), 0xFF);
-  EXPECT_EQ(didi::peek_byte(0xFFFF, 0xFFFF), 0xFF);
+  EXPECT_EQ(didi::peek_byte(0x1C1F, 0x0000), bytes[0x1C1F0]);
+  EXPECT_EQ(didi::peek_byte(0x1C20, 0xFFFF), bytes[0x2C1FF]);
+  EXPECT_EQ(didi::peek_byte(0x2000, 0xFFFF), bytes[0x2FFFF]);
+  EXPECT_EQ(didi::peek_byte(0x2001, 0xFFFF), 0xFF);
+  EXPECT_EQ(didi::peek_byte(0x23DF, 0xFFFF), 0xFF);
 }
 
 }  // namespace

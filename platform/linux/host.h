@@ -1,6 +1,7 @@
 // The Linux host behind the console and the memory window.
 #pragma once
 #include <stddef.h>
+#include <stdint.h>
 
 namespace didi {
 
@@ -13,6 +14,10 @@ void refuse_closed_standard_descriptors();
 // Reads the memory image at path and opens it for writing; on failure
 // reports it and ends the process with status 2.
 void open_memory_image(const char* path);
+
+// The length of the name that the scan found last, which the copy checks is
+// still there.
+extern uint8_t found_name_length;
 
 // Sets up key input and output on standard input and output.
 void start_console();

@@ -10,8 +10,9 @@
 namespace fake {
 namespace {
 
-std::vector<uint8_t> bytes;  // all of real-mode memory
-size_t size;                 // how much of it the test gave
+std::vector<uint8_t> bytes;  // the memory the test gave, from linear 0 on
+size_t size;
+std::vector<uint8_t> view;  // what the core reads: the stretch it can reach
 std::string keys;
 size_t next_key;
 std::string output;
@@ -20,10 +21,14 @@ std::jmp_buf on_exit;
 }  // namespace
 
 void set_memory(const std::vector<uint8_t>& new_bytes) {
-  size = std::min<size_t>(new_bytes.size(), didi::real_mode_bytes);
-  bytes.assign(didi::real_mode_bytes, 0xFF);
-  std::copy_n(new_bytes.begin(), size, bytes.begin());
-  didi::real_memory = bytes.data();
+  size = new_bytes.size();
+  bytes = new_bytes;
+  view.assign(didi::view_bytes, 0xFF);
+  if (size > didi::view_start) {
+    std::copy_n(new_bytes.begin() + didi::view_start,
+                std::min<size_t>(size - didi::view_start, didi::view_bytes), view.begin());
+  }
+  didi::memory_view = view.data();
 }
 
 std::vector<uint8_t> memory() {

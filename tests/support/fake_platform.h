@@ -26,8 +26,9 @@ struct Run {
   size_t keys_read;
 };
 
-// Memory the core sees; linear address k is memory[k].
-// Past the bytes given, memory reads as 0xFF; a write there aborts.
+// Memory the core sees; linear address k is memory[k]. The core reads only
+// the stretch the memory view holds, and past the bytes given reads 0xFF;
+// a write past them aborts.
 void set_memory(const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> memory();
 

@@ -18,8 +18,8 @@ namespace {
 image::Bytes memory;
 
 void view(const image::Bytes& bytes) {
-  memory = image::as_real_memory(bytes);
-  didi::real_memory = memory.data();
+  memory = image::memory_view_of(bytes, didi::view_start, didi::view_bytes);
+  didi::memory_view = memory.data();
 }
 
 }  // namespace

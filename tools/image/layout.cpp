@@ -135,10 +135,12 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
-Bytes as_real_memory(const Bytes& bytes) {
-  Bytes memory(real_mode_bytes, 0xFF);
-  std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), memory.size()), memory.begin());
-  return memory;
+Bytes memory_view_of(const Bytes& bytes, uint32_t start, uint32_t count) {
+  Bytes view(count, 0xFF);
+  if (bytes.size() > start) {
+    std::copy_n(bytes.begin() + start, std::min<size_t>(bytes.size() - start, count), view.begin());
+  }
+  return view;
 }
 
 }  // namespace image

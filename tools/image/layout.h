@@ -18,12 +18,9 @@ constexpr size_t max_name = 8;
 
 using Bytes = std::vector<uint8_t>;
 
-// One past the highest linear address a segment:offset pair can name.
-constexpr uint32_t real_mode_bytes = 0xFFFFu * 16u + 0x10000u;
-
-// The image as the whole of real-mode memory: cut to real_mode_bytes, or
-// filled up to it with 0xFF, as unpopulated memory reads.
-Bytes as_real_memory(const Bytes& bytes);
+// The stretch of the image that didi's memory view holds, from linear start
+// on, count bytes: 0xFF past the image's end, as unpopulated memory reads.
+Bytes memory_view_of(const Bytes& bytes, uint32_t start, uint32_t count);
 
 struct MemoryFile {
   uint32_t name_at;  // linear address of the name's first byte
