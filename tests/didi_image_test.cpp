@@ -296,8 +296,8 @@ TEST_P(NotAFile, IsRefusedWithoutWaiting) {
   for (const auto& arg : GetParam().args) argv.push_back(arg == "IMAGE" ? path : arg);
   process::Result run = process::run(argv, "");
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err,
-            "didi-image: " + path + ": cannot open the memory image: not a regular file\n");
+  EXPECT_EQ(run.err, "didi-image: " + path +
+                         ": cannot open the memory image: not a regular file or block device\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(

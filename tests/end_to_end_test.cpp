@@ -73,13 +73,12 @@ TEST_P(BadImage, Status2BeforeTheDialogue) {
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadImage,
-                         testing::Values(ImageCase{"missing", "nothing.img", "No such file"},
-                                         ImageCase{"directory", "folder", "Is a directory"},
-                                         ImageCase{"device", "/dev/null", "not a regular file"}),
-                         [](const testing::TestParamInfo<ImageCase>& info) {
-                           return std::string(info.param.what);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadImage,
+    testing::Values(ImageCase{"missing", "nothing.img", "No such file"},
+                    ImageCase{"directory", "folder", "Is a directory"},
+                    ImageCase{"device", "/dev/null", "not a regular file or block device"}),
+    [](const testing::TestParamInfo<ImageCase>& info) { return std::string(info.param.what); });
 
 TEST(Image, ReadOnlyIsRefused) {
   process::TempDir dir;
@@ -103,10 +102,9 @@ TEST(Image, DefaultsToMemoryImgInTheWorkingDirectory) {
   process::TempDir dir;
   std::string image = dir.path("memory.img");
   process::write_file(image, std::string(16, '\0'));
-  process::Result run =
-      process::run({"/bin/sh", "-c", "cd \"$0\" && exec \"$1\"",
-                    image.substr(0, image.rfind('/')), DIDI_BINARY},
-                   "A" + std::string("\0\x1c", 2) + "100" + std::string("\0\x1cx", 3));
+  process::Result run = process::run(
+      {"/bin/sh", "-c", "cd \"$0\" && exec \"$1\"", image.substr(0, image.rfind('/')), DIDI_BINARY},
+      "A" + std::string("\0\x1c", 2) + "100" + std::string("\0\x1cx", 3));
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.out.find("File not found."), std::string::npos);
 }

@@ -157,8 +157,9 @@ TEST_P(ImageTruncated, WhileWaiting) {
                             "");
   bool saved = c.status == 0;
   EXPECT_EQ(r.status, c.status);
-  EXPECT_EQ(r.err,
-            saved ? "" : "didi: " + image_ + ": cannot save the example string: " + c.reason + "\n");
+  EXPECT_EQ(
+      r.err,
+      saved ? "" : "didi: " + image_ + ": cannot save the example string: " + c.reason + "\n");
   EXPECT_TRUE(image() == (saved ? saved_ : before_).substr(0, c.size))
       << "the image is not as it should be";
 }

@@ -212,8 +212,7 @@ TEST_F(Terminal, HangUpEndsWithStatus2) {
   pty.send("HELL9\r200\r");
   pty.read_until("Enter example string to save:\r\n");
   pty.hang_up();
-  int status = pty.wait();
-  EXPECT_TRUE(status == 2 || status == 128 + SIGHUP) << status;
+  EXPECT_EQ(pty.wait(), 2);
   EXPECT_EQ(process::read_file(image_), before_);
 }
 
@@ -310,7 +309,8 @@ TEST_F(Terminal, SigtermRestoresSettings) {
     pty.send("HE");
     pty.read_until("HE");
     pty.signal(signal_number);
-    EXPECT_EQ(pty.wait(), 128 + signal_number);
+    // A hang-up is the terminal closed: status 2, as when a read sees it.
+    EXPECT_EQ(pty.wait(), signal_number == SIGHUP ? 2 : 128 + signal_number);
     EXPECT_TRUE(pty.settings_restored()) << strsignal(signal_number);
   }
   EXPECT_EQ(process::read_file(image_), before_);

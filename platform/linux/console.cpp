@@ -68,6 +68,13 @@ void flush_output() {
   if (length != 0) send(out.buffer, length);
 }
 
+// Waits until standard input can be read, when it was left non-blocking.
+void wait_for_input() {
+  struct pollfd poll_in = {STDIN_FILENO, POLLIN, 0};
+  while (poll(&poll_in, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
 // Fills the input buffer; false when there is nothing more to read.
 bool read_input() {
   for (;;) {
@@ -78,6 +85,10 @@ bool read_input() {
       return true;
     }
     if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      wait_for_input();
+      continue;
+    }
     if (got < 0 && !in.terminal) host_failure("cannot read key input: ", strerror(errno));
     return false;
   }
@@ -112,7 +123,12 @@ uint16_t terminal_key() {
         return end_of_input;
       }
     }
-    in.pending = decode_byte(in.decoder, in.buffer[in.next++]);
+    uint8_t byte = in.buffer[in.next++];
+    if (is_stop_key(byte)) {
+      stop_for_job_control();
+      continue;
+    }
+    in.pending = decode_byte(in.decoder, byte);
   }
   return in.pending.code[in.pending_next++];
 }

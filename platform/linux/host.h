@@ -5,12 +5,6 @@
 
 namespace didi {
 
-// Makes sure descriptors 0, 1 and 2 are open, so that no file the program
-// opens takes their place; /dev/null stands in for a closed one. A closed
-// standard input or output is then reported, ending with status 2.
-void guard_standard_descriptors();
-void refuse_closed_standard_descriptors();
-
 // Reads the memory image at path and opens it for writing; on failure
 // reports it and ends the process with status 2.
 void open_memory_image(const char* path);
@@ -39,5 +33,10 @@ bool saved();
 // and put back into raw mode when the program continues after a stop.
 void enter_raw_mode(int fd);
 void restore_terminal();
+
+// Whether byte is the terminal's suspend key (Ctrl-Z) and the shell has job
+// control; raw mode makes it a key, so the program stops itself for it.
+bool is_stop_key(uint8_t byte);
+void stop_for_job_control();
 
 }  // namespace didi

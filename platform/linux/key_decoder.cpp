@@ -26,6 +26,7 @@ constexpr uint8_t scan_f11 = 0x85, scan_f12 = 0x86;
 constexpr uint8_t scan_alt_1 = 0x78;  // Alt+1 .. Alt+9, then Alt+0 at 0x81
 constexpr uint8_t scan_unknown = 0x00;
 constexpr uint8_t scan_back_tab = 0x0F;  // Shift+Tab
+constexpr uint8_t scan_ctrl_at = 0x03;   // Ctrl-@, which the PC console gives as 0, 03h
 
 // Alt with the letters A..Z.
 constexpr uint8_t alt_letter_scans[] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
@@ -57,7 +58,7 @@ KeyCodes ground_byte(KeyDecoder& d, uint8_t byte) {
       return pc_key(0x08, 0);  // Backspace on most terminals
     case 0x00:
       // A lone 0 would read as the start of an extended key.
-      return nothing;
+      return extended(scan_ctrl_at);
     default:
       return pc_key(byte, 0);
   }
@@ -76,16 +77,21 @@ bool no_key_number(const KeyDecoder& d) {
   return d.has_param == 0 || d.param == 1;
 }
 
-// The keys sent as ESC [ letter or ESC O letter (xterm, VT100).
+// The keys sent as ESC [ letter or ESC O letter (xterm, VT100; rxvt sends
+// the arrows with Shift or Ctrl as small letters).
 KeyCodes letter_key(uint8_t final) {
   switch (final) {
     case 'A':
+    case 'a':
       return extended(scan_up);
     case 'B':
+    case 'b':
       return extended(scan_down);
     case 'C':
+    case 'c':
       return extended(scan_right);
     case 'D':
+    case 'd':
       return extended(scan_left);
     case 'E':
       return extended(scan_center);

@@ -1,13 +1,18 @@
 // Process entry on Linux: the command line, the memory image, then the dialogue.
+#include <unistd.h>
+
 #include "arguments.h"
 #include "console.h"
+#include "descriptors.h"
 #include "host.h"
 #include "zudovor.h"
 
 int main(int argc, char** argv) {
   didi::guard_standard_descriptors();
   const char* image = didi::image_from_arguments(argc, argv);
-  didi::refuse_closed_standard_descriptors();
+  // Keys cannot be read from, nor the dialogue shown on, a closed descriptor.
+  if (didi::was_closed(STDIN_FILENO)) didi::host_failure("standard input is closed", "");
+  if (didi::was_closed(STDOUT_FILENO)) didi::host_failure("standard output is closed", "");
   didi::open_memory_image(image);
   didi::start_console();
   didi::exit(didi::main());

@@ -11,6 +11,7 @@ namespace {
 
 int raw_fd = -1;
 struct termios cooked, raw;
+bool job_control;  // the shell stops and continues the program
 
 // Signals whose default action ends the process (SIGPIPE is ignored, and
 // SIGKILL cannot be caught).
@@ -24,8 +25,14 @@ void set_raw() {
 
 void on_ending_signal(int signal_number) {
   restore_terminal();
-  // A hang-up after the string was saved ends a run that has succeeded.
-  if (signal_number == SIGHUP && saved()) _exit(0);
+  // A hang-up ends the run as a closed terminal does: it has succeeded once
+  // the string is saved, and failed with the image untouched before.
+  if (signal_number == SIGHUP) {
+    if (saved()) _exit(0);
+    static const char closed[] = "didi: the terminal was closed\n";
+    if (write(STDERR_FILENO, closed, sizeof closed - 1) < 0) _exit(2);
+    _exit(2);
+  }
   // Reset on entry: this one now takes its default action.
   raise(signal_number);
 }
@@ -53,11 +60,12 @@ void on_continue(int) {
 }
 
 // Installs handler for signal_number unless it was ignored when the program
-// started (nohup, or a shell without job control).
-void catch_signal(int signal_number, void (*handler)(int), unsigned flags) {
+// started (nohup, or a shell without job control); true if it did.
+bool catch_signal(int signal_number, void (*handler)(int), unsigned flags) {
   struct sigaction old;
-  if (sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
+  if (sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return false;
   set_handler(signal_number, handler, flags);
+  return true;
 }
 
 }  // namespace
@@ -75,10 +83,19 @@ void enter_raw_mode(int fd) {
   raw.c_cc[VTIME] = 0;
   for (int signal_number : ending_signals) catch_signal(signal_number, on_ending_signal, once);
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) catch_signal(s, on_ending_signal, once);
-  catch_signal(SIGTSTP, on_stop, once | SA_RESTART);
+  job_control = catch_signal(SIGTSTP, on_stop, once | SA_RESTART);
   catch_signal(SIGCONT, on_continue, SA_RESTART);
   raw_fd = fd;
   if (tcsetattr(fd, TCSADRAIN, &raw) != 0) raw_fd = -1;
+}
+
+bool is_stop_key(uint8_t byte) {
+  return raw_fd >= 0 && job_control && cooked.c_cc[VSUSP] != _POSIX_VDISABLE &&
+         byte == cooked.c_cc[VSUSP];
+}
+
+void stop_for_job_control() {
+  raise(SIGTSTP);  // the handler restores the terminal, stops, and goes raw again
 }
 
 void restore_terminal() {

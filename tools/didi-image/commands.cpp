@@ -63,6 +63,13 @@ std::string hex(uint32_t value) {
   return text;
 }
 
+std::string quoted(const std::string& name) {
+  std::string text(1, '"');
+  text += image::escaped(name);
+  text += '"';
+  return text;
+}
+
 uint32_t default_place(const std::vector<MemoryFile>& files) {
   uint32_t at = image::window_start;
   for (const auto& file : files) at = std::max(at, file.block_end() + 3);
@@ -81,7 +88,7 @@ void check_room(const ImageFile& image, const std::vector<MemoryFile>& files,
   }
   for (const auto& other : files) {
     if (file.block_start() < other.block_end() && other.block_start() < file.block_end()) {
-      throw UsageError("the block would overlap the memory file " + other.name + " at " +
+      throw UsageError("the block would overlap the memory file " + quoted(other.name) + " at " +
                        hex(other.block_start()) + ".." + hex(other.block_end() - 1));
     }
   }
@@ -103,13 +110,6 @@ MemoryFile new_file(const Parsed& parsed, const std::vector<MemoryFile>& files) 
     at = *parsed_at;
   }
   return MemoryFile{at, *size, name};
-}
-
-std::string quoted(const std::string& name) {
-  std::string text(1, '"');
-  text += image::escaped(name);
-  text += '"';
-  return text;
 }
 
 // Why didi does not open a memory file, for people.

@@ -1,6 +1,6 @@
-// An image file as didi-image works on it: checked to be a regular file (or
-// a block device), locked while it is read or changed, and read only as far
-// as didi can reach from the scan window.
+// An image file as didi-image works on it: checked to be a regular file or
+// a block device (an image of the device's size), locked while it is read or
+// changed, and read only as far as didi can reach from the scan window.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -31,10 +31,14 @@ class ImageFile {
  private:
   std::string path_;
   int fd_ = -1;
+  bool is_file_ = false;  // a regular file; otherwise a block device
   uint64_t size_ = 0;
   image::Bytes bytes_;
 };
 
-// Makes path an image of size zero bytes, taking the lock as for a change:
-// refuses an existing file unless replace is set. Throws on failure.
+// Makes path an image of size zero bytes: made in full under a temporary
+// name beside it, then put in its place, so that a failure leaves nothing
+// behind and the old image as it was. Refuses an existing file unless
+// replace is set, and never replaces anything but a regular file. Throws on
+// failure.
 void make_image(const std::string& path, uint64_t size, bool replace);
