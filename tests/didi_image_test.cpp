@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "layout.h"
 #include "process.h"
+#include "small_tmpfs.h"
 
 namespace {
 
@@ -228,27 +231,113 @@ TEST_F(DidiImage, WriteCutShortPutsTheOldBytesBack) {
   EXPECT_NE(run.err.find("cannot write the memory file: File too large"), std::string::npos)
       << run.err;
   EXPECT_TRUE(process::read_file(image_) == before) << "half a block was left";
+  // Without the shell's trap the signal would end the program half way.
+  process::Result untrapped = process::run(
+      {"/usr/bin/prlimit", "--fsize=131072", DIDI_IMAGE_BINARY, "add", image_, "BIG", "65000"}, "");
+  EXPECT_EQ(untrapped.status, 2) << untrapped.err;
+  EXPECT_TRUE(process::read_file(image_) == before) << "half a block was left";
+}
+
+// Output that cannot be written: a command that shows things fails; after a
+// change the change stands, and the loss is reported.
+struct LostOutputCase {
+  const char* what;
+  std::string command;  // after the program, with $1 the image
+  int status;
+  const char* error_starts;
+};
+
+void PrintTo(const LostOutputCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class LostOutput : public DidiImage, public testing::WithParamInterface<LostOutputCase> {};
+
+TEST_P(LostOutput, IsNoSuccess) {
+  ASSERT_EQ(tool({"add", image_, "HELLO", "200"}).status, 0);
+  process::Result run = process::run(
+      {"/bin/sh", "-c", "exec \"$0\" " + GetParam().command, DIDI_IMAGE_BINARY, image_}, "");
+  EXPECT_EQ(run.status, GetParam().status);
+  EXPECT_EQ(run.err.rfind(GetParam().error_starts, 0), 0u) << run.err;
+}
+
+const char* const cannot_write = "didi-image: cannot write to standard output: No space left";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LostOutput,
+    testing::Values(LostOutputCase{"list_full", "list \"$1\" >/dev/full", 2, cannot_write},
+                    LostOutputCase{"show_full", "show \"$1\" HELLO >/dev/full", 2, cannot_write},
+                    LostOutputCase{"help_full", "--help >/dev/full", 2, cannot_write},
+                    LostOutputCase{"show_closed", "show \"$1\" HELLO >&-", 2,
+                                   "didi-image: standard output is closed"},
+                    LostOutputCase{
+                        "add_full", "add \"$1\" DATA 100 >/dev/full", 0,
+                        "didi-image: the image was changed, but not all output could be written"}),
+    [](const testing::TestParamInfo<LostOutputCase>& p) { return std::string(p.param.what); });
+
+TEST_F(DidiImage, OverlapRefusalEscapesTheOtherName) {
+  ASSERT_EQ(tool({"add", image_, "\x1b[2J", "200", "--at", "0x1C650"}).status, 0);
+  process::Result run = tool({"add", image_, "A", "100", "--at", "0x1C660"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("memory file \"\\x1B[2J\""), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+}
+
+// A block device is an image of its size: a loop device stands in for one.
+TEST(DidiImageDevice, LoopDeviceIsAnImage) {
+  process::TempDir dir;
+  std::string backing = dir.path("backing.img");
+  process::write_file(backing, std::string(0x40000, '\0'));
+  process::Result loop = process::run({"/usr/sbin/losetup", "--find", "--show", backing}, "");
+  if (loop.status != 0) GTEST_SKIP() << "no loop device here (needs root): not tested";
+  std::string device = loop.out.substr(0, loop.out.find('\n'));
+  process::Result add = tool({"add", device, "HELLO", "200", "--at", "0x1C650"});
+  std::string keys = "HELL9" + std::string("\0\x1c", 2) + "200" + std::string("\0\x1c", 2) + "HI" +
+                     std::string("\0\x1cx", 3);
+  process::Result didi = process::run({DIDI_BINARY, device}, keys);
+  process::Result show = tool({"show", device, "HELLO"});
+  process::run({"/usr/sbin/losetup", "-d", device}, "");
+  EXPECT_EQ(add.status, 0) << add.err;
+  EXPECT_EQ(didi.status, 0) << didi.err;
+  EXPECT_EQ(show.out, "HI\n");
 }
 
 // A sparse image on a file system with too little room for the block.
 TEST(DidiImageFull, FullFileSystemChangesNothing) {
   process::TempDir dir;
-  std::string mount_point = dir.path("small");
-  mkdir(mount_point.c_str(), 0755);
-  if (mount("didi-test", mount_point.c_str(), "tmpfs", 0, "size=256k") != 0) {
-    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): not tested";
-  }
-  std::string image = mount_point + "/w.img";
+  SmallTmpfs small(dir.path("small"), "256k");
+  if (!small.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): not tested";
+  std::string image = small.path("w.img");
   int fd = open(image.c_str(), O_RDWR | O_CREAT, 0644);
   ASSERT_EQ(ftruncate(fd, 0x40000), 0);  // sparse: no room taken yet
   close(fd);
-  process::write_file(mount_point + "/filler", std::string(200 * 1024, 'x'));
+  process::write_file(small.path("filler"), std::string(200 * 1024, 'x'));
   process::Result run = tool({"add", image, "BIG", "65000"});
   std::string after = process::read_file(image);
-  umount(mount_point.c_str());
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
   EXPECT_TRUE(after == std::string(0x40000, '\0')) << "half a block was left";
+}
+
+// A new image that does not fit leaves nothing behind, and the image it was
+// to replace as it was.
+TEST(DidiImageFull, NewThatDoesNotFitLeavesNothing) {
+  process::TempDir dir;
+  SmallTmpfs small(dir.path("small"), "256k");
+  if (!small.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): not tested";
+  std::string image = small.path("n.img");
+  process::Result fresh = tool({"new", image, "--size", "16777216"});
+  EXPECT_EQ(fresh.status, 2);
+  EXPECT_NE(fresh.err.find("No space left on device"), std::string::npos) << fresh.err;
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path("small"))) << "a file was left behind";
+  ASSERT_EQ(tool({"new", image, "--size", "0x40000"}).status, 0);
+  ASSERT_EQ(tool({"add", image, "HELLO", "200"}).status, 0);
+  std::string before = process::read_file(image);
+  EXPECT_EQ(tool({"new", image, "--size", "16777216", "--force"}).status, 2);
+  EXPECT_TRUE(process::read_file(image) == before) << "the old image changed";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("small")),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 // Adds that run at once wait for each other's lock: every file lands.

@@ -1,12 +1,15 @@
 // The Linux program where its host lets it down: closed standard
 // descriptors, output that cannot be written before or after the string is
 // saved, an image that shrinks while the program waits, and its command line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 
 #include "layout.h"
 #include "process.h"
+#include "small_tmpfs.h"
 
 namespace {
 
@@ -172,6 +175,136 @@ INSTANTIATE_TEST_SUITE_P(
                     TruncatedCase{"just_after_the_nul", hello.data_start() + 3, 2, changed},
                     TruncatedCase{"just_after_the_trailer", hello.block_end(), 0, ""}),
     [](const testing::TestParamInfo<TruncatedCase>& p) { return std::string(p.param.name); });
+
+// A save that fails leaves the image exactly as it was: under a file size
+// limit at or inside the data area (the signal it raises is ignored, so the
+// write fails instead of killing the program half way).
+struct LimitCase {
+  const char* name;
+  uint32_t limit;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SizeLimit : public Host, public testing::WithParamInterface<LimitCase> {};
+
+const std::string forty(40, 'A');
+
+TEST_P(SizeLimit, SaveIsAllOrNothing) {
+  process::Result r =
+      shell("exec prlimit --fsize=" + std::to_string(GetParam().limit) + " \"$0\" \"$1\"",
+            "HELL9" + enter + "200" + enter + forty + "x");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("cannot save the example string: File too large"), std::string::npos)
+      << r.err;
+  EXPECT_TRUE(image() == before_) << "the image changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SizeLimit,
+                         testing::Values(LimitCase{"at_the_data_area", hello.data_start()},
+                                         LimitCase{"inside_the_string", hello.data_start() + 20}),
+                         [](const testing::TestParamInfo<LimitCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+// The data area lies in a hole of a sparse image, the string crossing from a
+// page that has room into one that has none, on a full file system.
+TEST(HostFull, FullFileSystemLeavesTheImage) {
+  process::TempDir dir;
+  SmallTmpfs small(dir.path("small"), "512k");
+  if (!small.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): not tested";
+  const image::MemoryFile file{0x1CFDA, 5000, "HELLO"};  // data area 0x1CFEC..
+  image::Bytes bytes(0x40000, 0);
+  image::lay_memory_file(bytes, file);
+  std::string path = small.path("sparse.img");
+  int fd = open(path.c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_EQ(ftruncate(fd, 0x40000), 0);
+  // Only the header, the name and the trailer are written: the page at
+  // 0x1D000 stays a hole.
+  ASSERT_EQ(pwrite(fd, &bytes[file.block_start()], 21, file.block_start()), 21);
+  ASSERT_EQ(pwrite(fd, &bytes[file.block_end() - 3], 3, file.block_end() - 3), 3);
+  close(fd);
+  std::string before = process::read_file(path);
+  small.fill();
+  process::Result r =
+      process::run({DIDI_BINARY, path}, "HELL9" + enter + "5000" + enter + forty + "x");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+  EXPECT_TRUE(process::read_file(path) == before) << "part of the string was written";
+}
+
+// Changed under the program while it waited for the string, the image is not
+// written: the memory file it found is no longer as it was, or the path names
+// another image now.
+struct ChangedCase {
+  const char* name;
+  std::string change;  // shell commands, with $1 the image and $2 didi-image
+};
+
+void PrintTo(const ChangedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ChangedWhileWaiting : public Host, public testing::WithParamInterface<ChangedCase> {};
+
+TEST_P(ChangedWhileWaiting, NothingIsWritten) {
+  process::write_file(image_ + ".first", "HELL9" + enter + "200" + enter);
+  process::write_file(image_ + ".rest", "HI" + enter + "x");
+  process::Result r =
+      process::run({"/bin/sh", "-c",
+                    "{ cat \"$1.first\"; sleep 0.5; " + GetParam().change +
+                        "; cp \"$1\" \"$1.expected\"; cat \"$1.rest\"; } | \"$0\" \"$1\"",
+                    DIDI_BINARY, image_, DIDI_IMAGE_BINARY},
+                   "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "didi: " + image_ +
+                       ": cannot save the example string: the memory image changed while the "
+                       "program waited; nothing was written\n");
+  EXPECT_TRUE(image() == process::read_file(image_ + ".expected")) << "the image was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChangedWhileWaiting,
+    testing::Values(
+        ChangedCase{"name_overwritten",
+                    "printf X | dd of=\"$1\" bs=1 seek=116304 conv=notrunc 2>/dev/null"},
+        ChangedCase{"header_overwritten",
+                    "printf Z | dd of=\"$1\" bs=1 seek=116301 conv=notrunc 2>/dev/null"},
+        ChangedCase{"made_anew",
+                    "\"$2\" new \"$1\" --force && \"$2\" add \"$1\" DATA 100 --at "
+                    "0x1C210 >/dev/null"}),
+    [](const testing::TestParamInfo<ChangedCase>& p) { return std::string(p.param.name); });
+
+// The image is locked only for the save: it can be listed while the program
+// waits for keys.
+TEST_F(Host, ImageCanBeListedWhileWaiting) {
+  process::write_file(image_ + ".first", "HELL9" + enter + "200" + enter);
+  process::write_file(image_ + ".rest", "HI" + enter + "x");
+  process::Result r =
+      process::run({"/bin/sh", "-c",
+                    "{ cat \"$1.first\"; sleep 0.3; timeout 5 \"$2\" list \"$1\" >\"$1.list\"; cat "
+                    "\"$1.rest\"; } | \"$0\" \"$1\"",
+                    DIDI_BINARY, image_, DIDI_IMAGE_BINARY},
+                   "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(process::read_file(image_ + ".list").find("\"HELLO\""), std::string::npos);
+  EXPECT_TRUE(image() == saved_);
+}
+
+// Standard input left non-blocking by whoever started the program: its keys
+// are waited for, not taken for their end.
+TEST_F(Host, NonBlockingInputIsWaitedFor) {
+  process::write_file(image_ + ".keys", hello_keys);
+  process::Result r = shell(
+      "{ sleep 0.3; cat \"$1.keys\"; } | /usr/bin/python3 -c 'import fcntl, os, sys; "
+      "fcntl.fcntl(0, fcntl.F_SETFL, fcntl.fcntl(0, fcntl.F_GETFL) | os.O_NONBLOCK); "
+      "os.execv(sys.argv[1], sys.argv[1:])' \"$0\" \"$1\"",
+      "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(image() == saved_);
+}
 
 TEST_F(Host, LongPathKeepsTheReason) {
   std::string path;

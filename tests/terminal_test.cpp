@@ -29,7 +29,8 @@ class Pty {
  public:
   explicit Pty(const std::string& image, Start start = Start::session,
                const std::vector<std::string>& environment = {"TERM=xterm",
-                                                              "TERMINFO=/nonexistent"}) {
+                                                              "TERMINFO=/nonexistent"},
+               bool nonblocking = false) {
     if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
       throw std::runtime_error("openpty");
     tcgetattr(slave_, &before_);
@@ -48,6 +49,7 @@ class Pty {
       }
       dup2(slave_, 0);
       dup2(slave_, 1);
+      if (nonblocking) fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 2);
       close(master_);
@@ -249,6 +251,43 @@ TEST_F(Terminal, StopAndContinue) {
   pty.send("200\rHI\rx");
   EXPECT_EQ(pty.wait(), 0);
   EXPECT_TRUE(pty.settings_restored());
+}
+
+// Raw mode makes Ctrl-Z a key: typed, it stops the program as a terminal
+// program stops, the terminal restored, and raw again when it continues.
+TEST_F(Terminal, CtrlZStopsTheJob) {
+  Pty pty(image_, Start::job);
+  pty.read_until(name_prompt);
+  pty.send("HE\x1a");
+  ASSERT_TRUE(pty.stopped());
+  EXPECT_TRUE(pty.settings_restored());
+  pty.signal(SIGCONT);
+  EXPECT_TRUE(pty.becomes_raw());
+  pty.send("LL9\r");
+  std::string shown = pty.read_until("HELLO\r\n" + size_prompt);
+  EXPECT_NE(shown.find("HELLO\r\n" + size_prompt), std::string::npos) << shown;
+}
+
+// Ctrl-@ (Ctrl-Space) sends a 0 byte: it is a key, the console's 0, 03h.
+TEST_F(Terminal, CtrlAtEndsTheWait) {
+  Pty pty(image_);
+  pty.read_until(name_prompt);
+  pty.send("HEL4\r200\r");
+  pty.read_until("File not found.\r\n");
+  pty.send(std::string(1, '\0'));
+  EXPECT_EQ(pty.wait(), 1);
+}
+
+// A terminal left non-blocking: the keys are waited for.
+TEST_F(Terminal, NonBlockingTerminalIsWaitedFor) {
+  Pty pty(image_, Start::session, {"TERM=xterm", "TERMINFO=/nonexistent"}, true);
+  pty.read_until(name_prompt);
+  usleep(200 * 1000);
+  pty.send("HELL9\r200\rHI\r");
+  pty.read_until("Done.\r\n");
+  pty.send("x");
+  EXPECT_EQ(pty.wait(), 0);
+  EXPECT_EQ(process::read_file(image_).substr(0x1C650 + 18, 3), std::string("HI\0", 3));
 }
 
 // SIGSTOP cannot be caught: the shell puts the terminal back, and the

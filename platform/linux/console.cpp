@@ -126,6 +126,7 @@ uint16_t terminal_key() {
     uint8_t byte = in.buffer[in.next++];
     if (is_stop_key(byte)) {
       stop_for_job_control();
+      in.pending = KeyCodes{};  // no key came of it
       continue;
     }
     in.pending = decode_byte(in.decoder, byte);

@@ -74,6 +74,14 @@ bool unchanged(uint32_t linear, uint32_t count) {
   return memcmp(now, view + (linear - view_start), count) == 0;
 }
 
+// Whether the path still names the image that was opened, and not one made
+// anew in its place.
+bool same_image() {
+  struct stat opened, named;
+  return fstat(image_fd, &opened) == 0 && stat(image_path, &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 // The memory file's header, name and trailer, as the locator found them,
 // for the data area at dest.
 bool block_unchanged(FarAddress dest) {
@@ -165,7 +173,7 @@ FarAddress _fstrcpy(FarAddress dest, const char* text) {
       save_failure("it would reach past the end of the image");
     }
   }
-  if (!block_unchanged(dest)) {
+  if (!same_image() || !block_unchanged(dest)) {
     save_failure("the memory image changed while the program waited; nothing was written");
   }
   for (const Run& run : runs) reserve(run);
