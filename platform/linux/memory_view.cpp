@@ -1,8 +1,9 @@
-// The scan of the memory view. Each candidate is tested on the name's first
-// and last bytes before the rest is compared: near matches, which share a
-// prefix with the name, fail on the last byte at once. With SSE2 both bytes
-// are tested sixteen positions at a time; a miss then costs about as much as
-// memchr, and a window full of near matches less than memmem.
+// The scan of the memory view. memchr finds the name's first byte, and a
+// candidate is tested on the name's last byte before the rest is compared:
+// near matches, which share a prefix with the name, fail there at once. Where
+// candidates are dense, a window full of near matches, memchr's calls cost
+// more than its scan, and with SSE2 the window's rest is searched for the
+// first and the last byte together, sixteen positions at a time.
 #include <string.h>
 
 #include "host.h"
@@ -34,8 +35,8 @@ unsigned candidates(const uint8_t* at, __m128i first, __m128i last, uint8_t coun
   return static_cast<unsigned>(_mm_movemask_epi8(both));
 }
 
-uint16_t find_in(const uint8_t* bytes, uint16_t ofs, uint16_t end, const char* text,
-                 uint8_t count) {
+uint16_t find_dense(const uint8_t* bytes, uint16_t ofs, uint16_t end, const char* text,
+                    uint8_t count) {
   __m128i first = _mm_set1_epi8(text[0]);
   __m128i last = _mm_set1_epi8(text[count - 1]);
   // The view runs on well past the window: loads beyond end stay inside it.
@@ -51,12 +52,21 @@ uint16_t find_in(const uint8_t* bytes, uint16_t ofs, uint16_t end, const char* t
   return end;
 }
 
-#else
+// Candidates a window may have before the rest of it is searched densely.
+// A window of seven-byte near matches of an eight-byte name took 2.4, 3.0,
+// 3.5, 5.5 and 8.4 us after 2, 4, 8, 16 and 32; 4 leaves memchr a window with
+// a few stray first bytes, as most memory has.
+const unsigned sparse_candidates = 4;
+
+#endif
 
 uint16_t find_in(const uint8_t* bytes, uint16_t ofs, uint16_t end, const char* text,
                  uint8_t count) {
   const uint8_t last = static_cast<uint8_t>(text[count - 1]);
-  while (ofs < end) {
+  for (unsigned tried = 0; ofs < end; ++tried) {
+#if defined(__SSE2__)
+    if (tried == sparse_candidates) return find_dense(bytes, ofs, end, text, count);
+#endif
     const void* hit = memchr(bytes + ofs, text[0], end - ofs);
     if (hit == nullptr) return end;
     ofs = static_cast<uint16_t>(static_cast<const uint8_t*>(hit) - bytes);
@@ -65,8 +75,6 @@ uint16_t find_in(const uint8_t* bytes, uint16_t ofs, uint16_t end, const char* t
   }
   return end;
 }
-
-#endif
 
 }  // namespace
 
