@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "host.h"
+#include "io.h"
 #include "key_decoder.h"
 #include "terminfo.h"
 
@@ -40,17 +41,6 @@ Input in;
 volatile sig_atomic_t string_saved = 0;
 char clear_sequence[64];
 size_t clear_length;
-
-bool write_all(int fd, const char* bytes, size_t count) {
-  while (count > 0) {
-    ssize_t done = write(fd, bytes, count);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    bytes += done;
-    count -= static_cast<size_t>(done);
-  }
-  return true;
-}
 
 // Writes to standard output. Before the string is saved a failure ends the
 // run with the image untouched; after it the run has succeeded, and the loss

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "host.h"
+#include "io.h"
 #include "memory_window.h"
 
 namespace didi {
@@ -34,21 +35,6 @@ void save_failure(const char* reason) {
   image_failure("cannot save the example string", reason);
 }
 
-// Moves count bytes between memory and the image at linear with pread or
-// pwrite, going on after a partial transfer; a transfer of 0 is an end.
-template <typename Transfer, typename Byte>
-uint32_t transfer_all(Transfer transfer, Byte* bytes, uint32_t count, uint32_t linear) {
-  uint32_t moved = 0;
-  while (moved < count) {
-    ssize_t done = transfer(image_fd, bytes + moved, count - moved, linear + moved);
-    if (done < 0 && errno == EINTR) continue;
-    if (done < 0) return moved;
-    if (done == 0) break;
-    moved += static_cast<uint32_t>(done);
-  }
-  return moved;
-}
-
 // The image's size: a file's length, or a block device's.
 uint64_t image_size(const char* what) {
   off_t end = lseek(image_fd, 0, SEEK_END);
@@ -68,7 +54,7 @@ bool unchanged(uint32_t linear, uint32_t count) {
   uint8_t now[3 + 0xFF];  // a header and the longest name
   if (count > sizeof now) return false;
   errno = 0;
-  uint32_t got = transfer_all(pread, now, count, linear);
+  size_t got = read_all(image_fd, now, count, linear);
   if (got < count && errno != 0) return false;
   memset(now + got, 0xFF, count - got);
   return memcmp(now, view + (linear - view_start), count) == 0;
@@ -107,21 +93,21 @@ void write_runs(const Run (&runs)[2], const char* text) {
   uint8_t old[0x200];
   uint32_t kept = 0;
   for (const Run& run : runs) {
-    if (transfer_all(pread, old + kept, run.count, run.linear) != run.count) {
+    if (read_all(image_fd, old + kept, run.count, run.linear) != run.count) {
       save_failure(strerror(errno));
     }
     kept += run.count;
   }
   uint32_t written = 0;
   for (const Run& run : runs) {
-    if (transfer_all(pwrite, text + written, run.count, run.linear) != run.count) break;
+    if (write_all(image_fd, text + written, run.count, run.linear) != run.count) break;
     written += run.count;
   }
   if (written == kept && fdatasync(image_fd) == 0) return;
   int error = errno;
   written = 0;
   for (const Run& run : runs) {  // the bytes as they were
-    transfer_all(pwrite, old + written, run.count, run.linear);
+    write_all(image_fd, old + written, run.count, run.linear);
     written += run.count;
   }
   fdatasync(image_fd);
@@ -147,7 +133,7 @@ void open_memory_image(const char* path) {
   uint64_t beyond = size > view_start ? size - view_start : 0;
   uint32_t wanted = beyond < view_bytes ? static_cast<uint32_t>(beyond) : view_bytes;
   errno = 0;
-  uint32_t got = transfer_all(pread, view, wanted, view_start);
+  size_t got = read_all(image_fd, view, wanted, view_start);
   if (got < wanted) {
     image_failure("cannot read the memory image", errno != 0 ? strerror(errno) : "it got shorter");
   }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "io.h"
+
 namespace {
 
 // The scan window's last name can begin a block that reaches this far.
@@ -42,18 +44,6 @@ void lock(int fd, const std::string& path, int how) {
   }
 }
 
-bool write_all(int fd, const uint8_t* data, uint32_t count, uint32_t at) {
-  while (count > 0) {
-    ssize_t done = pwrite(fd, data, count, at);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    data += done;
-    at += static_cast<uint32_t>(done);
-    count -= static_cast<uint32_t>(done);
-  }
-  return true;
-}
-
 }  // namespace
 
 ImageFile::ImageFile(const std::string& path, Access access) : path_(path) {
@@ -63,13 +53,10 @@ ImageFile::ImageFile(const std::string& path, Access access) : path_(path) {
   if (end < 0) fail(path, "cannot read the memory image", errno);
   size_ = static_cast<uint64_t>(end);
   bytes_.resize(size_ < reach ? size_ : reach);
-  size_t got = 0;
-  while (got < bytes_.size()) {
-    ssize_t done = pread(fd_, bytes_.data() + got, bytes_.size() - got, static_cast<off_t>(got));
-    if (done < 0 && errno == EINTR) continue;
-    if (done < 0) fail(path, "cannot read the memory image", errno);
-    if (done == 0) fail(path, "cannot read the memory image", "it got shorter");
-    got += static_cast<size_t>(done);
+  errno = 0;
+  if (didi::read_all(fd_, bytes_.data(), bytes_.size(), 0) != bytes_.size()) {
+    if (errno != 0) fail(path, "cannot read the memory image", errno);
+    fail(path, "cannot read the memory image", "it got shorter");
   }
 }
 
@@ -83,9 +70,9 @@ void ImageFile::write(uint32_t at, const uint8_t* data, uint32_t count) {
   int reserved = is_file_ ? posix_fallocate(fd_, at, count) : 0;
   if (reserved != 0 && reserved != EOPNOTSUPP)
     fail(path_, "cannot write the memory file", reserved);
-  if (!write_all(fd_, data, count, at)) {
+  if (didi::write_all(fd_, data, count, at) != count) {
     int error = errno;
-    write_all(fd_, bytes_.data() + at, count, at);  // the block as it was
+    didi::write_all(fd_, bytes_.data() + at, count, at);  // the block as it was
     fail(path_, "cannot write the memory file", error);
   }
   if (fdatasync(fd_) != 0) fail(path_, "cannot write the memory file", errno);
