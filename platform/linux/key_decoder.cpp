@@ -1,5 +1,7 @@
 #include "key_decoder.h"
 
+#include <stddef.h>
+
 #include "pc_keys.h"
 
 namespace didi {
@@ -28,10 +30,41 @@ constexpr uint8_t scan_unknown = 0x00;
 constexpr uint8_t scan_back_tab = 0x0F;  // Shift+Tab
 constexpr uint8_t scan_ctrl_at = 0x03;   // Ctrl-@, which the PC console gives as 0, 03h
 
-// Alt with the letters A..Z.
-constexpr uint8_t alt_letter_scans[] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                        0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                        0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+struct ByteScan {
+  uint8_t byte;
+  uint8_t scan;
+};
+
+// Alt with the letters, the scan code of each letter's key.
+constexpr ByteScan alt_letters[] = {
+    {'A', 0x1E}, {'B', 0x30}, {'C', 0x2E}, {'D', 0x20}, {'E', 0x12}, {'F', 0x21}, {'G', 0x22},
+    {'H', 0x23}, {'I', 0x17}, {'J', 0x24}, {'K', 0x25}, {'L', 0x26}, {'M', 0x32}, {'N', 0x31},
+    {'O', 0x18}, {'P', 0x19}, {'Q', 0x10}, {'R', 0x13}, {'S', 0x1F}, {'T', 0x14}, {'U', 0x16},
+    {'V', 0x2F}, {'W', 0x11}, {'X', 0x2D}, {'Y', 0x15}, {'Z', 0x2C}};
+
+// The VT keys, ESC [ number ~.
+constexpr ByteScan numbered_keys[] = {
+    {1, scan_home},      {2, scan_insert}, {3, scan_delete}, {4, scan_end},  {5, scan_page_up},
+    {6, scan_page_down}, {7, scan_home},   {8, scan_end},    {11, scan_f1},  {12, scan_mode},
+    {13, scan_f3},       {14, scan_f4},    {15, scan_f5},    {17, scan_f6},  {18, scan_f7},
+    {19, scan_f8},       {20, scan_f9},    {21, scan_f10},   {23, scan_f11}, {24, scan_f12}};
+
+// The Linux console's F1..F5, ESC [ [ letter.
+constexpr ByteScan linux_console_keys[] = {
+    {'A', scan_f1}, {'B', scan_mode}, {'C', scan_f3}, {'D', scan_f4}, {'E', scan_f5}};
+
+// The keypad's operators in application mode, ESC O letter.
+constexpr ByteScan keypad_operators[] = {{'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'},
+                                         {'n', '.'}, {'o', '/'}, {'X', '='}};
+
+// The scan code that a table gives byte, or scan_unknown.
+template <size_t n>
+uint8_t look_up(const ByteScan (&table)[n], uint8_t byte) {
+  for (const ByteScan& row : table) {
+    if (row.byte == byte) return row.scan;
+  }
+  return scan_unknown;
+}
 
 constexpr KeyCodes nothing{0, {0, 0}};
 KeyCodes plain(uint8_t code) {
@@ -116,13 +149,7 @@ KeyCodes letter_key(uint8_t final) {
 
 // The keys sent as ESC [ number ~ (VT220, xterm, rxvt and the Linux console).
 KeyCodes numbered_key(uint8_t number) {
-  static const uint8_t scans[] = {
-      scan_unknown, scan_home,      scan_insert,  scan_delete, scan_end,
-      scan_page_up, scan_page_down, scan_home,    scan_end,    scan_unknown,
-      scan_unknown, scan_f1,        scan_mode,    scan_f3,     scan_f4,
-      scan_f5,      scan_unknown,   scan_f6,      scan_f7,     scan_f8,
-      scan_f9,      scan_f10,       scan_unknown, scan_f11,    scan_f12};
-  return extended(number < sizeof scans ? scans[number] : scan_unknown);
+  return extended(look_up(numbered_keys, number));
 }
 
 KeyCodes csi_final(const KeyDecoder& d, uint8_t final) {
@@ -139,19 +166,16 @@ KeyCodes csi_final(const KeyDecoder& d, uint8_t final) {
 
 // The numeric keypad in application mode: ESC O and a letter.
 KeyCodes keypad_key(uint8_t final) {
-  static const char letters[] = "jklmnoX", characters[] = "*+,-./=";
   if (final >= 'p' && final <= 'y') return plain(static_cast<uint8_t>('0' + (final - 'p')));
   if (final == 'M') return extended(scan_finish);
-  for (unsigned i = 0; letters[i] != 0; ++i) {
-    if (letters[i] == final) return plain(static_cast<uint8_t>(characters[i]));
-  }
-  return letter_key(final);
+  uint8_t character = look_up(keypad_operators, final);
+  return character != scan_unknown ? plain(character) : letter_key(final);
 }
 
 // Alt with a key, sent as ESC and the key.
 KeyCodes alt_key(uint8_t byte) {
   if (byte >= 'a' && byte <= 'z') byte = static_cast<uint8_t>(byte - 0x20);
-  if (byte >= 'A' && byte <= 'Z') return extended(alt_letter_scans[byte - 'A']);
+  if (byte >= 'A' && byte <= 'Z') return extended(look_up(alt_letters, byte));
   if (byte >= '1' && byte <= '9') return extended(static_cast<uint8_t>(scan_alt_1 + byte - '1'));
   if (byte == '0') return extended(static_cast<uint8_t>(scan_alt_1 + 9));
   return extended(scan_unknown);
@@ -184,8 +208,7 @@ KeyCodes sequence_byte(KeyDecoder& d, uint8_t byte) {
   }
   if (d.state == csi_bracket) {
     d.state = ground;
-    static const uint8_t scans[] = {scan_f1, scan_mode, scan_f3, scan_f4, scan_f5};
-    return extended(byte >= 'A' && byte <= 'E' ? scans[byte - 'A'] : scan_unknown);
+    return extended(look_up(linux_console_keys, byte));
   }
   if (is_parameter(byte)) {
     collect_parameter(d, byte);
