@@ -11,7 +11,8 @@ python=/usr/bin/python3
 emulator=tests/support/emulate_com.py
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-region=98304  # linear 0x1C000 to 0x33FFF
+# The stretch DIDI.COM's memory is loaded into, from the memory-file format.
+region=$(($(sed -n 's/.*reach_bytes = \(0x[0-9A-Fa-f]*\);.*/\1/p' memfile/format.h)))
 floor=$((31 * 9 + 31232 * 15))
 
 # The memories, the same on every run: zeros, bytes from a fixed-seed

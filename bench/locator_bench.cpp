@@ -15,7 +15,7 @@ void didi::write_out(const char*, uint16_t) {}
 
 namespace {
 
-constexpr uint32_t memory_size = 0x34000;
+constexpr uint32_t memory_size = didi::format::reach_start + didi::format::reach_bytes;
 
 struct Memory {
   image::Bytes bytes;

@@ -12,7 +12,7 @@
 #include "reader.h"
 
 // Everything a memory file found in the scan can reach lies below this.
-constexpr uint32_t fuzz_memory_size = 0x34000;
+constexpr uint32_t fuzz_memory_size = didi::format::reach_start + didi::format::reach_bytes;
 
 inline std::vector<uint8_t> planted_memory(Reader& in) {
   std::vector<uint8_t> memory(fuzz_memory_size, 0);

@@ -1,22 +1,21 @@
 #include "didi.h"
 
 #include "console.h"
+#include "format.h"
 #include "memory_window.h"
 
 namespace didi {
 namespace {
 
-// The scan covers linear 0x1C200..0x23BFF in 1 KiB windows of 0x40 paragraphs.
-const uint16_t scan_first_seg = 0x1C20;
-const uint16_t scan_end_seg = 0x23C0;
-const uint16_t window_paragraphs = 0x40;
-const uint16_t window_bytes = 0x400;
-
-// Header: size low, size high, 0x01 before the name. Trailer: 0x00, size low,
-// size high at 6, 5 and 4 bytes before name + size.
-const uint8_t header_mark = 0x01;
-const uint8_t trailer_mark = 0x00;
-const uint16_t data_offset = 18;
+using format::data_offset;
+using format::header_bytes;
+using format::header_mark;
+using format::scan_end_seg;
+using format::scan_first_seg;
+using format::trailer_back;
+using format::trailer_mark;
+using format::window_bytes;
+using format::window_paragraphs;
 
 // The last window is cut short where the scanned stretch ends.
 uint16_t window_end(uint16_t seg) {
@@ -33,12 +32,12 @@ bool block_matches(uint16_t seg, uint16_t ofs, uint16_t size) {
   uint8_t low = static_cast<uint8_t>(size & 0xFF);
   uint8_t high = static_cast<uint8_t>(size >> 8);
   uint16_t end = static_cast<uint16_t>(ofs + size);
-  return byte_is(seg, static_cast<uint16_t>(ofs - 1), header_mark) &&
-         byte_is(seg, static_cast<uint16_t>(ofs - 2), high) &&
-         byte_is(seg, static_cast<uint16_t>(ofs - 3), low) &&
-         byte_is(seg, static_cast<uint16_t>(end - 6), trailer_mark) &&
-         byte_is(seg, static_cast<uint16_t>(end - 5), low) &&
-         byte_is(seg, static_cast<uint16_t>(end - 4), high);
+  return byte_is(seg, static_cast<uint16_t>(ofs - header_bytes + 2), header_mark) &&
+         byte_is(seg, static_cast<uint16_t>(ofs - header_bytes + 1), high) &&
+         byte_is(seg, static_cast<uint16_t>(ofs - header_bytes), low) &&
+         byte_is(seg, static_cast<uint16_t>(end - trailer_back), trailer_mark) &&
+         byte_is(seg, static_cast<uint16_t>(end - trailer_back + 1), low) &&
+         byte_is(seg, static_cast<uint16_t>(end - trailer_back + 2), high);
 }
 
 }  // namespace

@@ -6,17 +6,13 @@
 #include <stdint.h>
 
 #include "address.h"
+#include "format.h"
 
 namespace didi {
 
-// Every byte that the locator, the address adjustment and the copy can touch
-// lies in linear [view_start, view_start + view_bytes): the scan covers
-// 0x1C200..0x23BFF plus the name's length, the header starts 3 bytes before
-// the name, and the adjusted segment is at least 0x1C1F (the first window's
-// less one) and at most 0x23DF (the last window's and the paragraphs of its
-// offsets), with offsets that wrap inside their segment: 0x1C1F0..0x33DEF.
-const uint32_t view_start = 0x1C000;
-const uint32_t view_bytes = 0x18000;
+// The view holds the stretch a found memory file can reach.
+const uint32_t view_start = format::reach_start;
+const uint32_t view_bytes = format::reach_bytes;
 
 // Linear address view_start + k is memory_view[k].
 extern const uint8_t* memory_view;

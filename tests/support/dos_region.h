@@ -4,14 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "format.h"
 #include "layout.h"
 #include "process.h"
 
 namespace dos_region {
 
-// Everything a memory file found in the scan can reach: linear 0x1C000 on.
-constexpr uint32_t start = 0x1C000;
-constexpr uint32_t size = 0x18000;
+// Everything a memory file found in the scan can reach.
+constexpr uint32_t start = didi::format::reach_start;
+constexpr uint32_t size = didi::format::reach_bytes;
 
 std::string of(const image::Bytes& memory);
 

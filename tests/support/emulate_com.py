@@ -23,7 +23,22 @@ from unicorn.x86_const import (UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CS, UC_X
                                UC_X86_REG_SS, UC_X86_REG_BP)
 
 FAULT = 125
-REGION_START = 0x1C000
+
+
+def format_constant(name):
+    """A number of the memory-file format, from memfile/format.h."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "memfile",
+                          "format.h")
+    for line in open(header):
+        words = line.replace("=", " ").replace(";", " ").split()
+        if len(words) == 4 and words[0] == "const" and words[2] == name:
+            return int(words[3], 0)
+    raise SystemExit("emulate_com: %s is not in %s" % (name, header))
+
+
+# The stretch the program's memory is loaded into and dumped from.
+REGION_START = format_constant("reach_start")
+REGION_BYTES = format_constant("reach_bytes")
 MEMORY_TOP_SEG = 0xA000  # 640 KiB of conventional memory
 CARRY = 0x0001
 DIRECTION = 0x0400
@@ -440,8 +455,8 @@ class Dos:
 def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     p.add_argument("program")
-    p.add_argument("--memory", help="bytes for linear 0x1C000 on")
-    p.add_argument("--dump", help="file for linear 0x1C000..0x33FFF after the run")
+    p.add_argument("--memory", help="bytes for the stretch from linear 0x1C000 on")
+    p.add_argument("--dump", help="file for the stretch (linear 0x1C000..0x33FFF) after the run")
     p.add_argument("--keys", help="key codes, a redirected file unless --console")
     p.add_argument("--console", action="store_true", help="the keys are typed at the console")
     p.add_argument("--out", help="file for standard output")
@@ -499,7 +514,7 @@ def main():
     if args.events:
         open(args.events, "w").write("".join(e + "\n" for e in dos.events))
     if args.dump:
-        open(args.dump, "wb").write(bytes(dos.uc.mem_read(REGION_START, 0x18000)))
+        open(args.dump, "wb").write(bytes(dos.uc.mem_read(REGION_START, REGION_BYTES)))
     if args.clocks:
         sys.stderr.write("clocks %d scan %d instructions %d\n" %
                          (dos.clocks + dos.scan_clocks, dos.scan_clocks, dos.instructions))

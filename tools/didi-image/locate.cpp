@@ -37,7 +37,9 @@ Located locate(const image::Bytes& bytes, const std::string& name, uint16_t size
 bool first_occurrence(const image::Bytes& bytes, const std::string& name, uint32_t* linear) {
   view(bytes);
   uint16_t seg = 0, ofs = 0;
-  if (didi::search_string(name.c_str(), 0x1C20, 0, &seg, &ofs) != 0) return false;
+  if (didi::search_string(name.c_str(), didi::format::scan_first_seg, 0, &seg, &ofs) != 0) {
+    return false;
+  }
   *linear = uint32_t{seg} * 16 + ofs;
   return true;
 }

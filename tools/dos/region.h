@@ -1,16 +1,17 @@
 // The stretch of real memory the DOS tests load and dump: everything a memory
-// file found in the scan can reach, in three 32 KiB pieces.
+// file found in the scan can reach, in 32 KiB pieces.
 #pragma once
 #include <stdint.h>
 
 #include "dos.h"
+#include "format.h"
 
 namespace region {
 
-const uint16_t first_seg = 0x1C00;  // linear 0x1C000
-const uint16_t pieces = 3;
-const uint16_t piece_paragraphs = 0x800;
+const uint16_t first_seg = static_cast<uint16_t>(didi::format::reach_start / 16);
 const uint16_t piece_bytes = 0x8000;
+const uint16_t piece_paragraphs = piece_bytes / 16;
+const uint16_t pieces = static_cast<uint16_t>(didi::format::reach_bytes / piece_bytes);
 
 // Reads the whole stretch from a handle (load) or writes it on one; false
 // when a piece falls short.

@@ -21,14 +21,19 @@ uint32_t size_at(const Bytes& b, uint32_t at) {
 
 // The name and size of a memory file whose name starts at p, if one does.
 std::optional<MemoryFile> file_at(const Bytes& b, uint32_t p) {
-  if (p < 3 || p + max_name >= b.size() || b[p - 1] != 0x01) return std::nullopt;
-  uint32_t size = size_at(b, p - 3);
-  if (size < min_size || uint64_t{p} + size - 3 > b.size()) return std::nullopt;
+  using didi::format::header_bytes;
+  if (p < header_bytes || p + max_name >= b.size() || b[p - 1] != didi::format::header_mark) {
+    return std::nullopt;
+  }
+  uint32_t size = size_at(b, p - header_bytes);
+  if (size < min_size || uint64_t{p} + size - header_bytes > b.size()) return std::nullopt;
   size_t length = 0;
   while (length <= max_name && b[p + length] != 0) ++length;
   if (length == 0 || length > max_name) return std::nullopt;
-  uint32_t trailer = p + size - 6;
-  if (b[trailer] != 0 || size_at(b, trailer + 1) != size) return std::nullopt;
+  uint32_t trailer = p + size - didi::format::trailer_back;
+  if (b[trailer] != didi::format::trailer_mark || size_at(b, trailer + 1) != size) {
+    return std::nullopt;
+  }
   return MemoryFile{p, size, std::string(reinterpret_cast<const char*>(&b[p]), length)};
 }
 
@@ -41,11 +46,12 @@ void lay_memory_file(Bytes& bytes, const MemoryFile& file) {
   std::fill(block, block + file.size, uint8_t{0});
   block[0] = low;
   block[1] = high;
-  block[2] = 0x01;
-  std::copy(file.name.begin(), file.name.end(), block + 3);
-  block[file.size - 3] = 0x00;
-  block[file.size - 2] = low;
-  block[file.size - 1] = high;
+  block[2] = didi::format::header_mark;
+  std::copy(file.name.begin(), file.name.end(), block + didi::format::header_bytes);
+  auto trailer = bytes.begin() + (file.name_at + file.size - didi::format::trailer_back);
+  trailer[0] = didi::format::trailer_mark;
+  trailer[1] = low;
+  trailer[2] = high;
 }
 
 std::vector<MemoryFile> find_memory_files(const Bytes& bytes) {

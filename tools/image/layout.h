@@ -6,15 +6,17 @@
 #include <string_view>
 #include <vector>
 
+#include "format.h"
+
 namespace image {
 
 // The stretch of linear addresses in which names are looked for.
-constexpr uint32_t window_start = 0x1C200;
-constexpr uint32_t window_end = 0x23C00;
-constexpr uint32_t data_offset = 18;  // from the name's first byte
-constexpr uint32_t min_size = 100;
+constexpr uint32_t window_start = didi::format::scan_start;
+constexpr uint32_t window_end = didi::format::scan_end;
+constexpr uint32_t data_offset = didi::format::data_offset;  // from the name's first byte
+constexpr uint32_t min_size = didi::format::min_size;
 constexpr uint32_t max_size = 65535;
-constexpr size_t max_name = 8;
+constexpr size_t max_name = didi::format::max_name;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -26,10 +28,10 @@ struct MemoryFile {
   uint32_t name_at;  // linear address of the name's first byte
   uint32_t size;
   std::string name;
-  uint32_t block_start() const { return name_at - 3; }
-  uint32_t block_end() const { return name_at - 3 + size; }
+  uint32_t block_start() const { return name_at - didi::format::header_bytes; }
+  uint32_t block_end() const { return name_at - didi::format::header_bytes + size; }
   uint32_t data_start() const { return name_at + data_offset; }
-  uint32_t data_end() const { return name_at + size - 6; }
+  uint32_t data_end() const { return name_at + size - didi::format::trailer_back; }
 };
 
 // Writes header, name, zero padding, a zeroed data area and trailer.
