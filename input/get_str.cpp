@@ -1,17 +1,10 @@
 #include "get_str.h"
 
 #include "console.h"
+#include "keys.h"
 
 namespace didi {
 namespace {
-
-// Scan codes of the extended keys the editor acts on.
-const uint8_t key_enter = 0x1C;
-const uint8_t key_f6 = 0x40;
-const uint8_t key_shift = 0x2A;
-const uint8_t key_alt = 0x38;
-const uint8_t key_left = 0x4B;
-const uint8_t key_delete = 0x53;
 
 const uint8_t lower_case = 0x20;
 
@@ -60,19 +53,19 @@ void digit_key(Editor& ed, uint8_t key) {
 
 void extended_key(Editor& ed, uint8_t scan) {
   switch (scan) {
-    case key_enter:
-    case key_f6:
+    case keys::enter:
+    case keys::f6:
       ed.ndone = 0;
       puts("");
       break;
-    case key_shift:
+    case keys::shift:
       if (ed.mode == 0) ed.DnCase = ed.DnCase == lower_case ? 0 : lower_case;
       break;
-    case key_alt:
+    case keys::alt:
       ed.mode = ed.mode == 0 ? digits_only : 0;
       break;
-    case key_left:
-    case key_delete:
+    case keys::left:
+    case keys::del:
       if (ed.index > 0) {
         --ed.index;
         printf("\b \b");

@@ -1,5 +1,7 @@
 #include "pc_keys.h"
 
+#include "keys.h"
+
 namespace didi {
 namespace {
 
@@ -10,10 +12,10 @@ struct KeyMapping {
 
 // Every other key, the keypad's own extended keys among them, is unchanged.
 const KeyMapping pc_key_map[] = {
-    {{0x0D, 0x00}, {0x00, 0x1C}},  // Enter, keypad Enter, Ctrl-M: finish
-    {{0x09, 0x00}, {0x00, 0x2A}},  // Tab: case toggle
-    {{0x00, 0x0F}, {0x00, 0x38}},  // Shift+Tab: mode toggle
-    {{0x08, 0x00}, {0x00, 0x4B}},  // Backspace: erase
+    {{0x0D, 0}, {keys::extended, keys::enter}},             // Enter, keypad Enter, Ctrl-M: finish
+    {{0x09, 0}, {keys::extended, keys::shift}},             // Tab: case toggle
+    {{keys::extended, 0x0F}, {keys::extended, keys::alt}},  // Shift+Tab: mode toggle
+    {{0x08, 0}, {keys::extended, keys::left}},              // Backspace: erase
 };
 
 }  // namespace

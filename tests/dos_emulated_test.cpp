@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "dos_region.h"
+#include "keypad_keys.h"
 #include "process.h"
 #include "scenarios.h"
 #include "tool_check.h"
@@ -140,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                     InstructionCase{"enter", "\xC8\x00\x00\x00\xC9"s, false}),
     [](const testing::TestParamInfo<InstructionCase>& p) { return std::string(p.param.name); });
 
-const std::string enter("\0\x1c", 2);
+using keypad::enter;
 const std::string hello_keys = "HELL9" + enter + "200" + enter + "HI" + enter + "x";
 
 image::Bytes memory_with(const std::vector<image::MemoryFile>& files) {

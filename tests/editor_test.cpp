@@ -10,12 +10,12 @@ namespace {
 
 using didi::get_str;
 
-using fake::alt;
-using fake::del;
-using fake::enter;
-using fake::f6;
-using fake::left;
-using fake::shift;
+using keypad::alt;
+using keypad::del;
+using keypad::enter;
+using keypad::f6;
+using keypad::left;
+using keypad::shift;
 
 struct EditorCase {
   const char* what;

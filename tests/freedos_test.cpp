@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "dos_region.h"
+#include "keypad_keys.h"
 #include "process.h"
 #include "scenarios.h"
 #include "tool_check.h"
@@ -29,7 +30,7 @@ using scenarios::Scenario;
 const char* const qemu = "/usr/bin/qemu-system-i386";
 const std::string kernel = std::string(DIDI_FREEDOS_DIR) + "/KERNEL.SYS";
 const std::string boot_sector = std::string(DIDI_FREEDOS_DIR) + "/fat12-boot.bin";
-const std::string enter("\0\x1c", 2);
+using keypad::enter;
 
 // The second floppy drive is write-protected, with one empty file on it.
 const char* const protected_output = "B:\\O.TXT";

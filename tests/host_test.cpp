@@ -7,13 +7,14 @@
 
 #include <cstring>
 
+#include "keypad_keys.h"
 #include "layout.h"
 #include "process.h"
 #include "small_tmpfs.h"
 
 namespace {
 
-const std::string enter("\0\x1c", 2);
+using keypad::enter;
 const std::string hello_keys = "HELL9" + enter + "200" + enter + "HI" + enter + "x";
 const image::MemoryFile hello{0x1C650, 200, "HELLO"};
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "keypad_keys.h"
+
 namespace {
 
 // Decodes bytes as a terminal sends them; a pause (the timeout) follows the
@@ -28,8 +30,8 @@ std::string ext(char scan) {
   return std::string(1, '\0') + scan;
 }
 
-const std::string finish = ext('\x1c'), f6 = ext('\x40'), case_key = ext('\x2a');
-const std::string mode = ext('\x38'), erase = ext('\x4b'), del = ext('\x53');
+const std::string finish = keypad::enter, f6 = keypad::f6, case_key = keypad::shift;
+const std::string mode = keypad::alt, erase = keypad::left, del = keypad::del;
 const std::string up = ext('\x48'), down = ext('\x50'), right = ext('\x4d');
 const std::string home = ext('\x47'), end = ext('\x4f'), unknown = ext('\0');
 

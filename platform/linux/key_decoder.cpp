@@ -2,6 +2,7 @@
 
 #include <stddef.h>
 
+#include "keys.h"
 #include "pc_keys.h"
 
 namespace didi {
@@ -14,11 +15,11 @@ constexpr uint8_t esc = 0x1B;
 // PC scan codes, as the machine's console delivers them after a 0. The
 // keypad acts on Enter, F6, Shift (case), Alt (mode), Left and Delete; every
 // other key only ends a key wait. F2 and Shift+Tab stand in for Alt.
-constexpr uint8_t scan_finish = 0x1C;
-constexpr uint8_t scan_f6 = 0x40;
-constexpr uint8_t scan_mode = 0x38;
-constexpr uint8_t scan_left = 0x4B;
-constexpr uint8_t scan_delete = 0x53;
+constexpr uint8_t scan_finish = keys::enter;
+constexpr uint8_t scan_f6 = keys::f6;
+constexpr uint8_t scan_mode = keys::alt;
+constexpr uint8_t scan_left = keys::left;
+constexpr uint8_t scan_delete = keys::del;
 constexpr uint8_t scan_up = 0x48, scan_down = 0x50, scan_right = 0x4D, scan_center = 0x4C;
 constexpr uint8_t scan_home = 0x47, scan_end = 0x4F, scan_page_up = 0x49, scan_page_down = 0x51;
 constexpr uint8_t scan_insert = 0x52;

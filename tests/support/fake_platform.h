@@ -5,17 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "keypad_keys.h"
 #include "memory_window.h"
 
 namespace fake {
-
-// Codes of the keypad's extended keys, as getch delivers them.
-inline const std::string enter("\0\x1c", 2);
-inline const std::string f6("\0\x40", 2);
-inline const std::string shift("\0\x2a", 2);
-inline const std::string alt("\0\x38", 2);
-inline const std::string left("\0\x4b", 2);
-inline const std::string del("\0\x53", 2);
 
 // What clrscr leaves in the captured output.
 inline const std::string clear = "<clear>";

@@ -1,10 +1,12 @@
 #include "scenarios.h"
 
+#include "keypad_keys.h"
+
 namespace scenarios {
 namespace {
 
-const std::string enter("\0\x1c", 2);
-const std::string shift("\0\x2a", 2);
+using keypad::enter;
+using keypad::shift;
 
 const std::string banner =
     "DIDI Example.\r\nThis programs saves\r\ndata to specifed\r\nBASIC program.\r\nTamblevin";
