@@ -3,8 +3,8 @@
 #include <i86.h>
 #include <stdint.h>
 
-#include "address.h"
 #include "host.h"
+#include "memory.h"
 
 // The first offset from ofs on in count bytes of segment seg (count is not
 // 0) at which the byte first and then the rest bytes at text stand; ofs +
@@ -70,11 +70,8 @@ inline bool own_memory(uint16_t seg, uint16_t ofs) {
   return in_span(own_spans[0], paragraph) || in_span(own_spans[1], paragraph);
 }
 
-// The first offset from ofs on, below end, of segment seg at which the
-// count bytes (at least 1) of text stand, outside the program's own memory
-// (where the name typed, the program's name and its path lie); end if there
-// is none. The bytes compared may
-// run past end.
+// The program's own memory holds the name typed, the program's name and its
+// path: matches there are passed over.
 inline uint16_t find_bytes(uint16_t seg, uint16_t ofs, uint16_t end, const char* text,
                            uint8_t count) {
   for (; ofs < end; ++ofs) {
@@ -84,8 +81,5 @@ inline uint16_t find_bytes(uint16_t seg, uint16_t ofs, uint16_t end, const char*
   }
   return ofs;
 }
-
-// Copies text and its NUL to successive offsets of dest's segment.
-FarAddress _fstrcpy(FarAddress dest, const char* text);
 
 }  // namespace didi

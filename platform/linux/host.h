@@ -3,6 +3,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "commit.h"
+
 namespace didi {
 
 // Reads the memory image at path and opens it for writing; on failure
@@ -13,15 +15,7 @@ void open_memory_image(const char* path);
 // still there.
 extern uint8_t found_name_length;
 
-// Sets up key input and output on standard input and output.
-void start_console();
-
-// Writes out everything shown so far: a failure to show it must still leave
-// the image untouched.
-void commit_output();
-
-// The string has been saved: whatever happens now, the run has succeeded.
-void mark_saved();
+// Whether mark_saved has been called.
 bool saved();
 
 // Writes one line "didi: " and the parts to standard error, restores the

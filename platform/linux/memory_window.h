@@ -5,8 +5,8 @@
 #pragma once
 #include <stdint.h>
 
-#include "address.h"
 #include "format.h"
+#include "memory.h"
 
 namespace didi {
 
@@ -20,13 +20,5 @@ extern const uint8_t* memory_view;
 inline uint8_t peek_byte(uint16_t seg, uint16_t ofs) {
   return memory_view[uint32_t{seg} * 16u + ofs - view_start];
 }
-
-// The first offset from ofs on, below end, of segment seg at which the
-// count bytes (at least 1) of text stand; end if there is none. The bytes
-// compared may run past end; the image holds no memory of the program's own.
-uint16_t find_bytes(uint16_t seg, uint16_t ofs, uint16_t end, const char* text, uint8_t count);
-
-// Copies text and its NUL to successive offsets of dest's segment.
-FarAddress _fstrcpy(FarAddress dest, const char* text);
 
 }  // namespace didi
