@@ -43,15 +43,18 @@ function(didi_dos_object source out_var)
   set(${out_var} ${${out_var}} ${object} PARENT_SCOPE)
 endfunction()
 
-# The startup, compiled once for every program.
+# What every program is linked with, compiled once: the startup, and the DOS
+# calls that are functions rather than inline code.
 set(DOS_START "")
 didi_dos_object(${DOS_DIR}/start.asm DOS_START)
-add_custom_target(dos_start DEPENDS ${DOS_START})
+set(DOS_SHARED "")
+didi_dos_object(${DOS_DIR}/dos.cpp DOS_SHARED)
+add_custom_target(dos_common DEPENDS ${DOS_START} ${DOS_SHARED})
 
 # Links build/dos/FILE from sources, the startup first, with a map beside it;
 # the link fails when the program outgrows limit bytes.
 function(didi_dos_program file limit)
-  set(objects ${DOS_START})
+  set(objects ${DOS_START} ${DOS_SHARED})
   foreach(source ${ARGN})
     didi_dos_object(${PROJECT_SOURCE_DIR}/${source} objects)
   endforeach()
@@ -67,7 +70,7 @@ function(didi_dos_program file limit)
     DEPENDS ${objects} VERBATIM)
   string(MAKE_C_IDENTIFIER ${file} target)
   add_custom_target(${target} ALL DEPENDS ${output})
-  add_dependencies(${target} dos_start)
+  add_dependencies(${target} dos_common)
 endfunction()
 
 file(MAKE_DIRECTORY ${DOS_OUT}/obj)

@@ -39,16 +39,6 @@ ConsoleState console;
 const uint8_t min_last_row = 7;
 const uint8_t max_last_row = 63;
 
-uint16_t length_of(const char* text) {
-  uint16_t length = 0;
-  while (text[length] != 0) ++length;
-  return length;
-}
-
-void write_error(const char* text) {
-  dos_write(dos::stderr_handle, text, length_of(text));
-}
-
 void restore_console() {
   if ((console.stdout_info & dos::device_character) != 0) {
     dos_set_device_info(dos::stdout_handle, console.stdout_info);
@@ -70,7 +60,7 @@ void end_with(uint8_t status) {
 void output_failed() {
   out.failed = true;
   if (out.saved) return;
-  write_error("didi: cannot write to standard output\r\n");
+  dos_write_text(dos::stderr_handle, "didi: cannot write to standard output\r\n");
   end_with(2);
 }
 
@@ -91,7 +81,7 @@ bool output_on_disk() {
     written = dos_commit(dos::stdout_handle);
   } else {
     uint16_t second = dos_duplicate(dos::stdout_handle);
-    written = second != 0xFFFF && dos_close_checked(second);
+    written = !dos_failed(second) && dos_close_checked(second);
   }
   return written && critical_error == 0;
 }
@@ -189,14 +179,15 @@ uint16_t getch() {
 
 void input_ended() {
   flush_output();
-  write_error("didi: key input ended before the entry was finished\r\n");
+  dos_write_text(dos::stderr_handle, "didi: key input ended before the entry was finished\r\n");
   end_with(2);
 }
 
 void exit(int16_t status) {
   flush_output();
   if (out.failed)
-    write_error("didi: the string was saved, but not all output could be written\r\n");
+    dos_write_text(dos::stderr_handle,
+                   "didi: the string was saved, but not all output could be written\r\n");
   end_with(static_cast<uint8_t>(status));
 }
 

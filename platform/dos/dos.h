@@ -24,14 +24,28 @@ const uint16_t device_character = 0x80;
 // The pragmas are Open Watcom's own syntax, which clang-format would mangle.
 // clang-format off
 
+// The pieces the calls are made of, as Open Watcom's own tinyio.h makes its
+// calls. DOS_CALL and the BIOS calls clear the direction flag after the
+// interrupt; BIOS_SAVE and BIOS_RESTORE keep the registers old BIOSes change.
+// A DOS call that fails sets the carry flag: FFFF_ON_CARRY_r turns AX into
+// 0xFFFF then (r is the register it may change), TRUE_UNLESS_CARRY gives AL
+// = 1 on success and 0 on failure.
+#define DOS_CALL "int 21h" "cld"
+#define VIDEO_CALL "int 10h" "cld"
+#define KEYBOARD_CALL "int 16h" "cld"
+#define BIOS_SAVE "push bp" "push si" "push di"
+#define BIOS_RESTORE "pop di" "pop si" "pop bp"
+#define FFFF_ON_CARRY_BX "sbb bx, bx" "or ax, bx"
+#define FFFF_ON_CARRY_CX "sbb cx, cx" "or ax, cx"
+#define FFFF_ON_CARRY_DX "sbb dx, dx" "or ax, dx"
+#define TRUE_UNLESS_CARRY "sbb al, al" "inc al"
+
 // Writes count bytes on a handle (AH=40h): the count written, 0xFFFF on failure.
 uint16_t dos_write(uint16_t handle, const void* bytes, uint16_t count);
 #pragma aux dos_write = \
     "mov ah, 40h" \
-    "int 21h" \
-    "cld" \
-    "sbb cx, cx" \
-    "or ax, cx" \
+    DOS_CALL \
+    FFFF_ON_CARRY_CX \
     parm [bx] [dx] [cx] value [ax] modify exact [ax cx];
 
 // Reads count bytes from a handle (AH=3Fh): the count read, 0 at the end of a
@@ -39,10 +53,8 @@ uint16_t dos_write(uint16_t handle, const void* bytes, uint16_t count);
 uint16_t dos_read(uint16_t handle, void* bytes, uint16_t count);
 #pragma aux dos_read = \
     "mov ah, 3Fh" \
-    "int 21h" \
-    "cld" \
-    "sbb cx, cx" \
-    "or ax, cx" \
+    DOS_CALL \
+    FFFF_ON_CARRY_CX \
     parm [bx] [dx] [cx] value [ax] modify exact [ax cx];
 
 // The same as write and read at seg:0, outside the program's segment.
@@ -52,11 +64,9 @@ uint16_t dos_write_far(uint16_t handle, uint16_t seg, uint16_t count);
     "mov ds, si" \
     "xor dx, dx" \
     "mov ah, 40h" \
-    "int 21h" \
-    "cld" \
+    DOS_CALL \
     "pop ds" \
-    "sbb cx, cx" \
-    "or ax, cx" \
+    FFFF_ON_CARRY_CX \
     parm [bx] [si] [cx] value [ax] modify exact [ax cx dx];
 
 uint16_t dos_read_far(uint16_t handle, uint16_t seg, uint16_t count);
@@ -65,19 +75,16 @@ uint16_t dos_read_far(uint16_t handle, uint16_t seg, uint16_t count);
     "mov ds, si" \
     "xor dx, dx" \
     "mov ah, 3Fh" \
-    "int 21h" \
-    "cld" \
+    DOS_CALL \
     "pop ds" \
-    "sbb cx, cx" \
-    "or ax, cx" \
+    FFFF_ON_CARRY_CX \
     parm [bx] [si] [cx] value [ax] modify exact [ax cx dx];
 
 // A handle's device information (IOCTL 4400h); 0, a file, when the call fails.
 uint16_t dos_device_info(uint16_t handle);
 #pragma aux dos_device_info = \
     "mov ax, 4400h" \
-    "int 21h" \
-    "cld" \
+    DOS_CALL \
     "sbb ax, ax" \
     "not ax" \
     "and ax, dx" \
@@ -88,31 +95,27 @@ void dos_set_device_info(uint16_t handle, uint16_t info);
 #pragma aux dos_set_device_info = \
     "xor dh, dh" \
     "mov ax, 4401h" \
-    "int 21h" \
-    "cld" \
+    DOS_CALL \
     parm [bx] [dx] modify exact [ax dh];
 
 // The extended Ctrl-C checking (BREAK) state, and setting it (AH=33h).
 uint8_t dos_break_checking();
 #pragma aux dos_break_checking = \
     "mov ax, 3300h" \
-    "int 21h" \
-    "cld" \
+    DOS_CALL \
     value [dl] modify exact [ax dl];
 
 void dos_set_break_checking(uint8_t on);
 #pragma aux dos_set_break_checking = \
     "mov ax, 3301h" \
-    "int 21h" \
-    "cld" \
+    DOS_CALL \
     parm [dl] modify exact [ax dl];
 
 // One key from the console without echo and without a Ctrl-C check (AH=07h).
 uint8_t dos_console_key();
 #pragma aux dos_console_key = \
     "mov ah, 07h" \
-    "int 21h" \
-    "cld" \
+    DOS_CALL \
     value [al] modify exact [ax];
 
 // Creates or truncates a file (AH=3Ch), or opens one for reading (AX=3D00h):
@@ -121,36 +124,29 @@ uint16_t dos_create(const char* path);
 #pragma aux dos_create = \
     "mov ah, 3Ch" \
     "xor cx, cx" \
-    "int 21h" \
-    "cld" \
-    "sbb cx, cx" \
-    "or ax, cx" \
+    DOS_CALL \
+    FFFF_ON_CARRY_CX \
     parm [dx] value [ax] modify exact [ax cx];
 
 uint16_t dos_open_read(const char* path);
 #pragma aux dos_open_read = \
     "mov ax, 3D00h" \
-    "int 21h" \
-    "cld" \
-    "sbb dx, dx" \
-    "or ax, dx" \
+    DOS_CALL \
+    FFFF_ON_CARRY_DX \
     parm [dx] value [ax] modify exact [ax dx];
 
 // Opens a file for writing (AX=3D01h): its handle, 0xFFFF on failure.
 uint16_t dos_open_write(const char* path);
 #pragma aux dos_open_write = \
     "mov ax, 3D01h" \
-    "int 21h" \
-    "cld" \
-    "sbb dx, dx" \
-    "or ax, dx" \
+    DOS_CALL \
+    FFFF_ON_CARRY_DX \
     parm [dx] value [ax] modify exact [ax dx];
 
 void dos_close(uint16_t handle);
 #pragma aux dos_close = \
     "mov ah, 3Eh" \
-    "int 21h" \
-    "cld" \
+    DOS_CALL \
     parm [bx] modify exact [ax];
 
 // Writes a file's buffers out to its disk (AH=68h, DOS 3.3 and later);
@@ -158,30 +154,24 @@ void dos_close(uint16_t handle);
 bool dos_commit(uint16_t handle);
 #pragma aux dos_commit = \
     "mov ah, 68h" \
-    "int 21h" \
-    "cld" \
-    "sbb al, al" \
-    "inc al" \
+    DOS_CALL \
+    TRUE_UNLESS_CARRY \
     parm [bx] value [al] modify exact [ax];
 
 // A second handle for the same file (AH=45h): 0xFFFF on failure.
 uint16_t dos_duplicate(uint16_t handle);
 #pragma aux dos_duplicate = \
     "mov ah, 45h" \
-    "int 21h" \
-    "cld" \
-    "sbb bx, bx" \
-    "or ax, bx" \
+    DOS_CALL \
+    FFFF_ON_CARRY_BX \
     parm [bx] value [ax] modify exact [ax bx];
 
 // Makes handle target stand for the file of handle (AH=46h); false on failure.
 bool dos_force_duplicate(uint16_t handle, uint16_t target);
 #pragma aux dos_force_duplicate = \
     "mov ah, 46h" \
-    "int 21h" \
-    "cld" \
-    "sbb al, al" \
-    "inc al" \
+    DOS_CALL \
+    TRUE_UNLESS_CARRY \
     parm [bx] [cx] value [al] modify exact [ax];
 
 // Closes a handle (AH=3Eh); false on failure, when DOS could not write the
@@ -189,10 +179,8 @@ bool dos_force_duplicate(uint16_t handle, uint16_t target);
 bool dos_close_checked(uint16_t handle);
 #pragma aux dos_close_checked = \
     "mov ah, 3Eh" \
-    "int 21h" \
-    "cld" \
-    "sbb al, al" \
-    "inc al" \
+    DOS_CALL \
+    TRUE_UNLESS_CARRY \
     parm [bx] value [al] modify exact [ax];
 
 // Memory blocks (AH=48h, 49h, 4Ah). Allocating gives the block's segment, 0
@@ -201,8 +189,7 @@ bool dos_close_checked(uint16_t handle);
 uint16_t dos_allocate(uint16_t paragraphs);
 #pragma aux dos_allocate = \
     "mov ah, 48h" \
-    "int 21h" \
-    "cld" \
+    DOS_CALL \
     "sbb bx, bx" \
     "not bx" \
     "and ax, bx" \
@@ -212,26 +199,21 @@ uint16_t dos_largest_block();
 #pragma aux dos_largest_block = \
     "mov ah, 48h" \
     "mov bx, 0FFFFh" \
-    "int 21h" \
-    "cld" \
+    DOS_CALL \
     value [bx] modify exact [ax bx];
 
 bool dos_free(uint16_t seg);
 #pragma aux dos_free = \
     "mov ah, 49h" \
-    "int 21h" \
-    "cld" \
-    "sbb al, al" \
-    "inc al" \
+    DOS_CALL \
+    TRUE_UNLESS_CARRY \
     parm [es] value [al] modify exact [ax];
 
 bool dos_resize(uint16_t seg, uint16_t paragraphs);
 #pragma aux dos_resize = \
     "mov ah, 4Ah" \
-    "int 21h" \
-    "cld" \
-    "sbb al, al" \
-    "inc al" \
+    DOS_CALL \
+    TRUE_UNLESS_CARRY \
     parm [es] [bx] value [al] modify exact [ax bx];
 
 // The exit status of the program run last (AH=4Dh): status in the low byte,
@@ -239,8 +221,7 @@ bool dos_resize(uint16_t seg, uint16_t paragraphs);
 uint16_t dos_exit_code();
 #pragma aux dos_exit_code = \
     "mov ah, 4Dh" \
-    "int 21h" \
-    "cld" \
+    DOS_CALL \
     value [ax] modify exact [ax];
 
 // Ends the program with a status (AH=4Ch).
@@ -256,15 +237,10 @@ void dos_terminate(uint8_t status);
 // The screen's columns (high byte) and the active page (low byte), AH=0Fh.
 uint16_t bios_video_columns_page();
 #pragma aux bios_video_columns_page = \
-    "push bp" \
-    "push si" \
-    "push di" \
+    BIOS_SAVE \
     "mov ah, 0Fh" \
-    "int 10h" \
-    "cld" \
-    "pop di" \
-    "pop si" \
-    "pop bp" \
+    VIDEO_CALL \
+    BIOS_RESTORE \
     "mov al, bh" \
     value [ax] modify exact [ax bx cx dx];
 
@@ -272,48 +248,33 @@ uint16_t bios_video_columns_page();
 // low) in grey on black, AX=0600h.
 void bios_video_blank(uint16_t corner);
 #pragma aux bios_video_blank = \
-    "push bp" \
-    "push si" \
-    "push di" \
+    BIOS_SAVE \
     "mov ax, 0600h" \
     "mov bh, 07h" \
     "xor cx, cx" \
-    "int 10h" \
-    "cld" \
-    "pop di" \
-    "pop si" \
-    "pop bp" \
+    VIDEO_CALL \
+    BIOS_RESTORE \
     parm [dx] modify exact [ax bx cx dx];
 
 // Puts the cursor of a page at the top-left corner, AH=02h.
 void bios_video_home(uint8_t page);
 #pragma aux bios_video_home = \
-    "push bp" \
-    "push si" \
-    "push di" \
+    BIOS_SAVE \
     "mov ah, 02h" \
     "xor dx, dx" \
-    "int 10h" \
-    "cld" \
-    "pop di" \
-    "pop si" \
-    "pop bp" \
+    VIDEO_CALL \
+    BIOS_RESTORE \
     parm [bh] modify exact [ax bx cx dx];
 
 // Whether the BIOS is an EGA's or later (int 10h AH=12h BL=10h, which older
 // ones leave BL alone).
 bool bios_video_is_ega();
 #pragma aux bios_video_is_ega = \
-    "push bp" \
-    "push si" \
-    "push di" \
+    BIOS_SAVE \
     "mov ah, 12h" \
     "mov bl, 10h" \
-    "int 10h" \
-    "cld" \
-    "pop di" \
-    "pop si" \
-    "pop bp" \
+    VIDEO_CALL \
+    BIOS_RESTORE \
     "sub bl, 10h" \
     "neg bl" \
     "sbb al, al" \
@@ -325,15 +286,10 @@ bool bios_video_is_ega();
 // which lack the call and leave AL as it was.
 bool bios_stuff_key(uint16_t key);
 #pragma aux bios_stuff_key = \
-    "push bp" \
-    "push si" \
-    "push di" \
+    BIOS_SAVE \
     "mov ax, 0501h" \
-    "int 16h" \
-    "cld" \
-    "pop di" \
-    "pop si" \
-    "pop bp" \
+    KEYBOARD_CALL \
+    BIOS_RESTORE \
     "xor al, 1" \
     parm [cx] value [al] modify exact [ax bx cx dx];
 
@@ -341,22 +297,25 @@ bool bios_stuff_key(uint16_t key);
 // AH=00h).
 void bios_flush_keys();
 #pragma aux bios_flush_keys = \
-    "push bp" \
-    "push si" \
-    "push di" \
+    BIOS_SAVE \
     "next_key:" \
     "mov ah, 01h" \
-    "int 16h" \
-    "cld" \
+    KEYBOARD_CALL \
     "jz no_key" \
     "xor ah, ah" \
-    "int 16h" \
-    "cld" \
+    KEYBOARD_CALL \
     "jmp next_key" \
     "no_key:" \
-    "pop di" \
-    "pop si" \
-    "pop bp" \
+    BIOS_RESTORE \
     modify exact [ax bx cx dx];
 
 // clang-format on
+
+// Whether a call that gives a handle or a count failed (0xFFFF).
+inline bool dos_failed(uint16_t result) {
+  return result == 0xFFFF;
+}
+
+// Writes a NUL-terminated text on a handle, for messages whose loss nothing
+// can be done about (dos.cpp).
+void dos_write_text(uint16_t handle, const char* text);

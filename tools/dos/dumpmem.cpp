@@ -4,7 +4,7 @@
 
 extern "C" void dos_main() {
   uint16_t handle = dos_create(helper::argument());
-  if (handle == 0xFFFF) helper::fail("DUMPMEM: cannot create the file\r\n");
+  if (dos_failed(handle)) helper::fail("DUMPMEM: cannot create the file\r\n");
   if (!region::transfer(false, handle)) helper::fail("DUMPMEM: cannot write the file\r\n");
   dos_close(handle);
   dos_terminate(0);

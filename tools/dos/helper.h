@@ -21,9 +21,7 @@ inline const char* argument() {
 }
 
 inline void fail(const char* message) {
-  uint16_t length = 0;
-  while (message[length] != 0) ++length;
-  dos_write(dos::stderr_handle, message, length);
+  dos_write_text(dos::stderr_handle, message);
   dos_terminate(1);
 }
 

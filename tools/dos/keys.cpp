@@ -6,11 +6,11 @@
 
 extern "C" void dos_main() {
   uint16_t handle = dos_open_read(helper::argument());
-  if (handle == 0xFFFF) helper::fail("KEYS: cannot open the file\r\n");
+  if (dos_failed(handle)) helper::fail("KEYS: cannot open the file\r\n");
   uint8_t codes[64];
   uint16_t count = dos_read(handle, codes, sizeof codes);
   dos_close(handle);
-  if (count == 0xFFFF) helper::fail("KEYS: cannot read the file\r\n");
+  if (dos_failed(count)) helper::fail("KEYS: cannot read the file\r\n");
   for (uint16_t i = 0; i < count; ++i) {
     uint16_t key = codes[i];
     if (codes[i] == 0 && i + 1 < count) {

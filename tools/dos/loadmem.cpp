@@ -4,7 +4,7 @@
 
 extern "C" void dos_main() {
   uint16_t handle = dos_open_read(helper::argument());
-  if (handle == 0xFFFF) helper::fail("LOADMEM: cannot open the file\r\n");
+  if (dos_failed(handle)) helper::fail("LOADMEM: cannot open the file\r\n");
   if (!region::transfer(true, handle)) helper::fail("LOADMEM: the file is too short\r\n");
   dos_close(handle);
   dos_terminate(0);

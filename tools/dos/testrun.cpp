@@ -49,7 +49,6 @@ void apm_power_off();
 namespace {
 
 const uint16_t stretch_paragraphs = region::pieces * region::piece_paragraphs;
-const uint16_t no_handle = 0xFFFF;
 
 struct ExecBlock {
   uint16_t environment;  // 0: a copy of this program's
@@ -74,17 +73,11 @@ struct Blocks {
   uint16_t above_hole;  // the stretch past a hole
 };
 
-uint16_t aux = no_handle;
+uint16_t aux = 0xFFFF;  // no handle yet
 Blocks blocks;
 
-uint16_t length_of(const char* text) {
-  uint16_t length = 0;
-  while (text[length] != 0) ++length;
-  return length;
-}
-
 void report(const char* text) {
-  dos_write(aux, text, length_of(text));
+  dos_write_text(aux, text);
 }
 
 void report_number(uint16_t value) {
@@ -120,11 +113,11 @@ void load(const char* path) {
     for (uint16_t i = 0; i < region::piece_bytes; ++i) bytes[i] = 0;
   }
   uint16_t handle = dos_open_read(path);
-  if (handle == no_handle) fail("cannot open the memory file");
+  if (dos_failed(handle)) fail("cannot open the memory file");
   for (uint16_t piece = 0; piece < region::pieces; ++piece) {
     uint16_t seg = static_cast<uint16_t>(region::first_seg + piece * region::piece_paragraphs);
     uint16_t got = dos_read_far(handle, seg, region::piece_bytes);
-    if (got == no_handle) fail("cannot read the memory file");
+    if (dos_failed(got)) fail("cannot read the memory file");
     if (got < region::piece_bytes) break;
   }
   dos_close(handle);
@@ -142,7 +135,7 @@ void dump(const char* path) {
     if (last_length == 0) --pieces;
   }
   uint16_t handle = dos_create(path);
-  if (handle == no_handle) fail("cannot create the memory file");
+  if (dos_failed(handle)) fail("cannot create the memory file");
   for (uint16_t piece = 0; piece < pieces; ++piece) {
     uint16_t seg = static_cast<uint16_t>(region::first_seg + piece * region::piece_paragraphs);
     uint16_t count = piece + 1 == pieces ? last_length : region::piece_bytes;
@@ -189,8 +182,8 @@ bool same(const char* a, const char* b) {
 // created if need be.
 void redirect(uint16_t target, const char* path, bool write) {
   uint16_t handle = write ? dos_open_write(path) : dos_open_read(path);
-  if (handle == no_handle && write) handle = dos_create(path);
-  if (handle == no_handle) fail(write ? "cannot create the output" : "cannot open the input");
+  if (dos_failed(handle) && write) handle = dos_create(path);
+  if (dos_failed(handle)) fail(write ? "cannot create the output" : "cannot open the input");
   if (!dos_force_duplicate(handle, target)) fail("cannot redirect");
   dos_close(handle);
 }
@@ -211,7 +204,7 @@ void execute(const Run& run) {
   uint16_t saved_in = dos_duplicate(dos::stdin_handle);
   uint16_t saved_out = dos_duplicate(dos::stdout_handle);
   uint16_t saved_err = dos_duplicate(dos::stderr_handle);
-  if (saved_in == no_handle || saved_out == no_handle || saved_err == no_handle)
+  if (dos_failed(saved_in) || dos_failed(saved_out) || dos_failed(saved_err))
     fail("cannot keep the standard handles");
   bool typed = same(run.in, "-");
   if (!typed) redirect(dos::stdin_handle, run.in, false);
@@ -294,10 +287,10 @@ extern "C" void dos_main() {
   aux = dos_create("AUX");
   reserve_memory();
   uint16_t handle = dos_open_read(helper::argument());
-  if (handle == no_handle) fail("cannot open the script");
+  if (dos_failed(handle)) fail("cannot open the script");
   uint16_t length = dos_read(handle, script, sizeof script - 1);
   dos_close(handle);
-  if (length == no_handle || length == sizeof script - 1) fail("cannot read the script");
+  if (dos_failed(length) || length == sizeof script - 1) fail("cannot read the script");
   script[length] = 0;
   char* line = script;
   for (char* at = script;; ++at) {
