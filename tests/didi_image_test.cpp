@@ -8,10 +8,13 @@
 #include <filesystem>
 
 #include "layout.h"
+#include "named_cases.h"
 #include "process.h"
 #include "small_tmpfs.h"
 
 namespace {
+
+using cases::PrintTo;
 
 process::Result tool(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {DIDI_IMAGE_BINARY};
@@ -61,14 +64,10 @@ TEST_F(DidiImage, AddPlacesFilesOneAfterAnother) {
 }
 
 struct Refusal {
-  const char* what;
+  const char* name;
   std::vector<std::string> args;  // after "add IMAGE"
   const char* message;
 };
-
-void PrintTo(const Refusal& c, std::ostream* os) {
-  *os << c.what;
-}
 
 class AddRefuses : public DidiImage, public testing::WithParamInterface<Refusal> {};
 
@@ -99,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"offset_past_its_segment", {"A", "100", "--at", "0x0C20:0x10000"}, "bad address"},
         Refusal{"missing_words", {"A"}, "usage"},
         Refusal{"unknown_option", {"A", "100", "--where", "1"}, "unknown option"}),
-    [](const testing::TestParamInfo<Refusal>& p) { return std::string(p.param.what); });
+    cases::Named());
 
 TEST_F(DidiImage, BlockPastTheImageIsRefused) {
   ASSERT_EQ(tool({"new", image_, "--force", "--size", "0x1C300"}).status, 0);
@@ -120,16 +119,12 @@ TEST_F(DidiImage, WarnsAboutNamesThatCannotBeTyped) {
 // add lays only what didi opens, by didi's own locator on the image as it
 // would be, and says which files the new one hides.
 struct VerdictCase {
-  const char* what;
+  const char* name;
   std::vector<std::vector<std::string>> before;  // adds that go first
   std::vector<std::string> add;                  // after "add IMAGE"
   int status;
   const char* error;
 };
-
-void PrintTo(const VerdictCase& c, std::ostream* os) {
-  *os << c.what;
-}
 
 class AddVerdict : public DidiImage, public testing::WithParamInterface<VerdictCase> {};
 
@@ -175,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
             "didi-image: warning: didi no longer opens \"HELLO\": didi meets the name first "
             "at 0x1C200 in the name of \"HELLOX\"\n"},
         VerdictCase{"large_block_that_fits", {}, {"BIG", "65000"}, 0, ""}),
-    [](const testing::TestParamInfo<VerdictCase>& p) { return std::string(p.param.what); });
+    cases::Named());
 
 TEST_F(DidiImage, ListGivesEachFilesVerdict) {
   ASSERT_EQ(tool({"add", image_, "HELLO", "100", "--at", "0x1C400"}).status, 0);
@@ -241,15 +236,11 @@ TEST_F(DidiImage, WriteCutShortPutsTheOldBytesBack) {
 // Output that cannot be written: a command that shows things fails; after a
 // change the change stands, and the loss is reported.
 struct LostOutputCase {
-  const char* what;
+  const char* name;
   std::string command;  // after the program, with $1 the image
   int status;
   const char* error_starts;
 };
-
-void PrintTo(const LostOutputCase& c, std::ostream* os) {
-  *os << c.what;
-}
 
 class LostOutput : public DidiImage, public testing::WithParamInterface<LostOutputCase> {};
 
@@ -273,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LostOutputCase{
                         "add_full", "add \"$1\" DATA 100 >/dev/full", 0,
                         "didi-image: the image was changed, but not all output could be written"}),
-    [](const testing::TestParamInfo<LostOutputCase>& p) { return std::string(p.param.what); });
+    cases::Named());
 
 TEST_F(DidiImage, OverlapRefusalEscapesTheOtherName) {
   ASSERT_EQ(tool({"add", image_, "\x1b[2J", "200", "--at", "0x1C650"}).status, 0);
@@ -367,14 +358,10 @@ TEST_F(DidiImage, HugeSparseImageIsListedInLittleMemory) {
 }
 
 struct NotAFileCase {
-  const char* what;
+  const char* name;
   std::vector<std::string> args;  // after the command: IMAGE stands for the path
   bool fifo;                      // the path is a FIFO, else a folder
 };
-
-void PrintTo(const NotAFileCase& c, std::ostream* os) {
-  *os << c.what;
-}
 
 class NotAFile : public DidiImage, public testing::WithParamInterface<NotAFileCase> {};
 
@@ -395,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NotAFileCase{"add_fifo", {"add", "IMAGE", "A", "100"}, true},
                     NotAFileCase{"list_folder", {"list", "IMAGE"}, false},
                     NotAFileCase{"show_folder", {"show", "IMAGE", "A"}, false}),
-    [](const testing::TestParamInfo<NotAFileCase>& p) { return std::string(p.param.what); });
+    cases::Named());
 
 TEST(DidiImageUsage, HelpAndErrors) {
   for (auto args : std::vector<std::vector<std::string>>{{"--help"}, {"add", "--help"}}) {

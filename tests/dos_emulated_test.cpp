@@ -9,11 +9,14 @@
 
 #include "dos_region.h"
 #include "keypad_keys.h"
+#include "named_cases.h"
 #include "process.h"
 #include "scenarios.h"
 #include "tool_check.h"
 
 namespace {
+
+using cases::PrintTo;
 
 using namespace std::string_literals;
 using scenarios::Scenario;
@@ -98,14 +101,11 @@ std::vector<size_t> typable_scenarios() {
   return list;
 }
 
-std::string scenario_name(const testing::TestParamInfo<size_t>& p) {
-  return scenarios::identifier(scenarios::all()[p.param].name);
-}
-
 INSTANTIATE_TEST_SUITE_P(Scenarios, EmulatedScenario,
-                         testing::Range(size_t{0}, scenarios::all().size()), scenario_name);
+                         testing::Range(size_t{0}, scenarios::all().size()),
+                         cases::ScenarioNamed());
 INSTANTIATE_TEST_SUITE_P(Scenarios, TypedScenario, testing::ValuesIn(typable_scenarios()),
-                         scenario_name);
+                         cases::ScenarioNamed());
 
 // The check itself: a program of one instruction and an exit.
 struct InstructionCase {
@@ -113,10 +113,6 @@ struct InstructionCase {
   std::string code;
   bool on_8086;
 };
-
-void PrintTo(const InstructionCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class InstructionCheck : public Emulator, public testing::WithParamInterface<InstructionCase> {};
 
@@ -139,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                     InstructionCase{"override_then_fs", "\x2E\x64\x8A\x07"s, false},
                     InstructionCase{"two_byte_opcode", "\x0F\xB6\xC0"s, false},
                     InstructionCase{"enter", "\xC8\x00\x00\x00\xC9"s, false}),
-    [](const testing::TestParamInfo<InstructionCase>& p) { return std::string(p.param.name); });
+    cases::Named());
 
 using keypad::enter;
 const std::string hello_keys = "HELL9" + enter + "200" + enter + "HI" + enter + "x";
@@ -159,10 +155,6 @@ struct OwnMemoryCase {
   const char* last_line;
   int status;
 };
-
-void PrintTo(const OwnMemoryCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class ProgramInTheWindow : public Emulator, public testing::WithParamInterface<OwnMemoryCase> {};
 
@@ -189,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "DI" + enter + "200" + enter + "HI" + enter + "x",
                       "Done.\r\n",
                       0}),
-    [](const testing::TestParamInfo<OwnMemoryCase>& p) { return std::string(p.param.name); });
+    cases::Named());
 
 // Keys from a character device that is not the console go through handle 0,
 // and their end ends the run.
@@ -201,10 +193,6 @@ struct DeviceCase {
   const char* last_line;
 };
 
-void PrintTo(const DeviceCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class KeysFromDevice : public Emulator, public testing::WithParamInterface<DeviceCase> {};
 
 TEST_P(KeysFromDevice, ReadThroughTheHandle) {
@@ -215,12 +203,12 @@ TEST_P(KeysFromDevice, ReadThroughTheHandle) {
   EXPECT_EQ(out.substr(out.size() - std::min(out.size(), strlen(c.last_line))), c.last_line);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Devices, KeysFromDevice,
-    testing::Values(DeviceCase{"nul", "0x8084", hello_keys, 2, "Enter file name:\r\n"},
-                    DeviceCase{"aux", "0x80C0", hello_keys, 0, "Done.\r\n"},
-                    DeviceCase{"aux_runs_out", "0x80C0", "HE", 2, "HE"}),
-    [](const testing::TestParamInfo<DeviceCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Devices, KeysFromDevice,
+                         testing::Values(DeviceCase{"nul", "0x8084", hello_keys, 2,
+                                                    "Enter file name:\r\n"},
+                                         DeviceCase{"aux", "0x80C0", hello_keys, 0, "Done.\r\n"},
+                                         DeviceCase{"aux_runs_out", "0x80C0", "HE", 2, "HE"}),
+                         cases::Named());
 
 // Standard output that cannot be written: before the copy the run fails with
 // memory untouched, after it the run has succeeded and says what was lost.
@@ -231,10 +219,6 @@ struct OutputCase {
   const char* error;
   bool saved;
 };
-
-void PrintTo(const OutputCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class OutputFails : public Emulator, public testing::WithParamInterface<OutputCase> {};
 
@@ -287,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    cannot_write,
                    false}),
-    [](const testing::TestParamInfo<OutputCase>& p) { return std::string(p.param.name); });
+    cases::Named());
 
 // Keys typed on a PC keyboard reach the editor as the keypad's; redirected
 // keys are the keypad's codes already and pass as they are.
@@ -297,10 +281,6 @@ struct PcKeyCase {
   bool typed;
   std::string keypad_keys;  // the same run on the Linux build
 };
-
-void PrintTo(const PcKeyCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class PcKeyboard : public Emulator, public testing::WithParamInterface<PcKeyCase> {};
 
@@ -326,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "X\0\x53\0\x40\0\x48"s},
         PcKeyCase{"keypad_codes_typed", hello_keys, true, hello_keys},
         PcKeyCase{"redirected_as_they_are", "hell9\r200\rhi\rx", false, "hell9\r200\rhi\rx"}),
-    [](const testing::TestParamInfo<PcKeyCase>& p) { return std::string(p.param.name); });
+    cases::Named());
 
 // Bytes written to standard output before the first key is read.
 size_t written_before_first_key(const std::string& events) {
@@ -346,10 +326,6 @@ struct OutputDeviceCase {
   bool at_once;
 };
 
-void PrintTo(const OutputDeviceCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class OutputTo : public Emulator, public testing::WithParamInterface<OutputDeviceCase> {};
 
 TEST_P(OutputTo, ShowsThePromptBeforeItsKeys) {
@@ -358,12 +334,12 @@ TEST_P(OutputTo, ShowsThePromptBeforeItsKeys) {
   EXPECT_EQ(written_before_first_key(e.events), GetParam().at_once ? shown.size() : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Devices, OutputTo,
-    testing::Values(OutputDeviceCase{"aux", {"--stdout-info", "0x80C0"}, true},
-                    OutputDeviceCase{"console", {"--stdout-info", "0x80D3"}, true},
-                    OutputDeviceCase{"file", {}, false}),
-    [](const testing::TestParamInfo<OutputDeviceCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Devices, OutputTo,
+                         testing::Values(OutputDeviceCase{"aux", {"--stdout-info", "0x80C0"}, true},
+                                         OutputDeviceCase{
+                                             "console", {"--stdout-info", "0x80D3"}, true},
+                                         OutputDeviceCase{"file", {}, false}),
+                         cases::Named());
 
 // The screen is cleared to its last row: what the BIOS keeps at 0040:0084
 // is that row only where the BIOS is an EGA's or later and the value is one
@@ -373,10 +349,6 @@ struct ScreenCase {
   std::vector<std::string> options;
   const char* blank;
 };
-
-void PrintTo(const ScreenCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class ScreenRows : public Emulator, public testing::WithParamInterface<ScreenCase> {};
 
@@ -403,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"ega_without_a_count", {"--ega"}, "blank to row 24 column 79"},
         ScreenCase{
             "ega_out_of_range", {"--ega", "--last-row", "200"}, "blank to row 24 column 79"}),
-    [](const testing::TestParamInfo<ScreenCase>& p) { return std::string(p.param.name); });
+    cases::Named());
 
 // DOS 1 has no handles and no AH=4Ch: the program says what it needs with
 // the calls DOS 1 has, and ends through int 20h.

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "dos_region.h"
+#include "named_cases.h"
 #include "process.h"
 #include "scenarios.h"
 #include "tool_check.h"
@@ -222,13 +223,9 @@ TEST_P(LoadedHigher, NeverFindsItsOwnCopyOfTheName) {
 INSTANTIATE_TEST_SUITE_P(Kib, LoadedHigher, testing::ValuesIn(loadfix_kib));
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, TypedUnderDosbox, testing::ValuesIn(typable_scenarios()),
-                         [](const testing::TestParamInfo<size_t>& p) {
-                           return scenarios::identifier(scenarios::all()[p.param].name);
-                         });
+                         cases::ScenarioNamed());
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, UnderDosbox, testing::Range(size_t{0}, scenarios::all().size()),
-                         [](const testing::TestParamInfo<size_t>& p) {
-                           return scenarios::identifier(scenarios::all()[p.param].name);
-                         });
+                         cases::ScenarioNamed());
 
 }  // namespace

@@ -4,9 +4,12 @@
 
 #include "fake_platform.h"
 #include "get_str.h"
+#include "named_cases.h"
 #include "scenarios.h"
 
 namespace {
+
+using cases::PrintTo;
 
 using didi::get_str;
 
@@ -18,17 +21,13 @@ using keypad::left;
 using keypad::shift;
 
 struct EditorCase {
-  const char* what;
+  const char* name;
   std::string keys;
   int16_t size;
   uint8_t mode;
   std::string text;  // what str holds afterwards
   std::string echo;  // what was written to standard output
 };
-
-void PrintTo(const EditorCase& c, std::ostream* os) {
-  *os << c.what;
-}
 
 const std::string bs = "\b \b";
 
@@ -86,9 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditorCase{"negative size reads no key", "", -3, 0, "", "\r\n"},
         EditorCase{"forty characters", std::string(40, 'A'), 40, 0, std::string(40, 'A'),
                    std::string(40, 'A') + "\r\n"}),
-    [](const testing::TestParamInfo<EditorCase>& p) {
-      return scenarios::identifier(p.param.what);
-    });
+    cases::Named());
 
 TEST(EditorInput, EndOfInputEndsTheProcess) {
   char str[9];

@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "named_cases.h"
 #include "process.h"
 #include "scenarios.h"
 
 namespace {
+
+using cases::PrintTo;
 
 using scenarios::Scenario;
 
@@ -43,21 +46,14 @@ TEST_P(Dialogue, OutputStatusAndMemory) {
   EXPECT_TRUE(after == want) << "memory differs: " << first_difference(after, want);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, Dialogue, testing::ValuesIn(scenarios::all()),
-                         [](const testing::TestParamInfo<Scenario>& info) {
-                           return scenarios::identifier(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Scenarios, Dialogue, testing::ValuesIn(scenarios::all()), cases::Named());
 
 // The image comes first: without it nothing of the dialogue is shown.
 struct ImageCase {
-  const char* what;
+  const char* name;
   std::string path;  // relative to a fresh directory, or absolute
   const char* reason;
 };
-
-void PrintTo(const ImageCase& c, std::ostream* os) {
-  *os << c.what;
-}
 
 class BadImage : public testing::TestWithParam<ImageCase> {};
 
@@ -73,12 +69,12 @@ TEST_P(BadImage, Status2BeforeTheDialogue) {
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BadImage,
-    testing::Values(ImageCase{"missing", "nothing.img", "No such file"},
-                    ImageCase{"directory", "folder", "Is a directory"},
-                    ImageCase{"device", "/dev/null", "not a regular file or block device"}),
-    [](const testing::TestParamInfo<ImageCase>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, BadImage,
+                         testing::Values(ImageCase{"missing", "nothing.img", "No such file"},
+                                         ImageCase{"directory", "folder", "Is a directory"},
+                                         ImageCase{"device", "/dev/null",
+                                                   "not a regular file or block device"}),
+                         cases::Named());
 
 TEST(Image, ReadOnlyIsRefused) {
   process::TempDir dir;
@@ -125,17 +121,13 @@ TEST(Image, EmptyImageHoldsNothing) {
 // An image that ends inside a page: its last bytes are read, and past its end
 // memory reads as 0xFF, so a block whose size is 0xFFFF may end past it.
 struct ShortImageCase {
-  const char* what;
+  const char* name;
   uint32_t name_at;  // of a memory file named HELLO
   uint32_t size;
   uint32_t image_size;
   std::string keys;
   std::string warning;
 };
-
-void PrintTo(const ShortImageCase& c, std::ostream* os) {
-  *os << c.what;
-}
 
 class ShortImage : public testing::TestWithParam<ShortImageCase> {};
 
@@ -166,6 +158,6 @@ INSTANTIATE_TEST_SUITE_P(
                                    "HELL9" + std::string("\0\x1c", 2) + "65535" + "HI" +
                                        std::string("\0\x1cx", 3),
                                    "Address modif may fail.\r\n"}),
-    [](const testing::TestParamInfo<ShortImageCase>& p) { return std::string(p.param.what); });
+    cases::Named());
 
 }  // namespace

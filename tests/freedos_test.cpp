@@ -18,6 +18,7 @@
 
 #include "dos_region.h"
 #include "keypad_keys.h"
+#include "named_cases.h"
 #include "process.h"
 #include "scenarios.h"
 #include "tool_check.h"
@@ -429,9 +430,7 @@ TEST_P(FreeDosScenario, KeysRedirected) {
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, FreeDosScenario,
                          testing::Range(size_t{0}, scenarios::all().size()),
-                         [](const testing::TestParamInfo<size_t>& p) {
-                           return scenarios::identifier(scenarios::all()[p.param].name);
-                         });
+                         cases::ScenarioNamed());
 
 TEST_F(FreeDos, NulGivesNoKeys) {
   DosRun nul = scenario_run("NUL", scenario_named("no keys at all"));

@@ -9,10 +9,13 @@
 
 #include "keypad_keys.h"
 #include "layout.h"
+#include "named_cases.h"
 #include "process.h"
 #include "small_tmpfs.h"
 
 namespace {
+
+using cases::PrintTo;
 
 using keypad::enter;
 const std::string hello_keys = "HELL9" + enter + "200" + enter + "HI" + enter + "x";
@@ -54,10 +57,6 @@ struct ClosedCase {
   const char* error;  // on standard error, empty when it is closed
 };
 
-void PrintTo(const ClosedCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class ClosedDescriptor : public Host, public testing::WithParamInterface<ClosedCase> {};
 
 TEST_P(ClosedDescriptor, StatusTwoAndTheImageUntouched) {
@@ -75,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ClosedCase{"stderr_and_keys_run_out", "2>&-", "HEL", ""},
                     ClosedCase{"stdin_a_folder", "</", "",
                                "didi: cannot read key input: Is a directory\n"}),
-    [](const testing::TestParamInfo<ClosedCase>& p) { return std::string(p.param.name); });
+    cases::Named());
 
 TEST_F(Host, ClosedStandardErrorOnlyLosesMessages) {
   process::Result r = shell("exec \"$0\" \"$1\" 2>&-", hello_keys);
@@ -95,10 +94,6 @@ struct RoomCase {
   const char* error;
   bool saved;
 };
-
-void PrintTo(const RoomCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class OutputRoom : public Host, public testing::WithParamInterface<RoomCase> {};
 
@@ -122,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "File too large\n",
                              true},
                     RoomCase{"room_for_all", 4096, 0, "", true}),
-    [](const testing::TestParamInfo<RoomCase>& p) { return std::string(p.param.name); });
+    cases::Named());
 
 TEST_F(Host, FullDeviceBeforeTheCopyLeavesTheImage) {
   process::Result r = shell("exec \"$0\" \"$1\" >/dev/full", hello_keys);
@@ -140,10 +135,6 @@ struct TruncatedCase {
   int status;
   const char* reason;  // why nothing was saved
 };
-
-void PrintTo(const TruncatedCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class ImageTruncated : public Host, public testing::WithParamInterface<TruncatedCase> {};
 
@@ -175,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // The string fits, but the memory file has lost its trailer.
                     TruncatedCase{"just_after_the_nul", hello.data_start() + 3, 2, changed},
                     TruncatedCase{"just_after_the_trailer", hello.block_end(), 0, ""}),
-    [](const testing::TestParamInfo<TruncatedCase>& p) { return std::string(p.param.name); });
+    cases::Named());
 
 // A save that fails leaves the image exactly as it was: under a file size
 // limit at or inside the data area (the signal it raises is ignored, so the
@@ -184,10 +175,6 @@ struct LimitCase {
   const char* name;
   uint32_t limit;
 };
-
-void PrintTo(const LimitCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class SizeLimit : public Host, public testing::WithParamInterface<LimitCase> {};
 
@@ -206,9 +193,7 @@ TEST_P(SizeLimit, SaveIsAllOrNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, SizeLimit,
                          testing::Values(LimitCase{"at_the_data_area", hello.data_start()},
                                          LimitCase{"inside_the_string", hello.data_start() + 20}),
-                         [](const testing::TestParamInfo<LimitCase>& p) {
-                           return std::string(p.param.name);
-                         });
+                         cases::Named());
 
 // The data area lies in a hole of a sparse image, the string crossing from a
 // page that has room into one that has none, on a full file system.
@@ -244,10 +229,6 @@ struct ChangedCase {
   std::string change;  // shell commands, with $1 the image and $2 didi-image
 };
 
-void PrintTo(const ChangedCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class ChangedWhileWaiting : public Host, public testing::WithParamInterface<ChangedCase> {};
 
 TEST_P(ChangedWhileWaiting, NothingIsWritten) {
@@ -276,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChangedCase{"made_anew",
                     "\"$2\" new \"$1\" --force && \"$2\" add \"$1\" DATA 100 --at "
                     "0x1C210 >/dev/null"}),
-    [](const testing::TestParamInfo<ChangedCase>& p) { return std::string(p.param.name); });
+    cases::Named());
 
 // The image is locked only for the save: it can be listed while the program
 // waits for keys.
@@ -325,10 +306,6 @@ struct ArgumentCase {
   const char* error_starts;
 };
 
-void PrintTo(const ArgumentCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class CommandLine : public Host, public testing::WithParamInterface<ArgumentCase> {};
 
 TEST_P(CommandLine, HelpVersionAndUsageErrors) {
@@ -351,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"unknown_option", {"--bogus"}, 2, "", "didi: unknown option\n"},
         ArgumentCase{"two_images", {"a.img", "b.img"}, 2, "", "didi: more than one memory image\n"},
         ArgumentCase{"image_named", {"nothing.img"}, 2, "", "didi: nothing.img: cannot open"}),
-    [](const testing::TestParamInfo<ArgumentCase>& p) { return std::string(p.param.name); });
+    cases::Named());
 
 TEST_F(Host, HelpAndVersionThatCannotBeShownFail) {
   for (const char* option : {"--help", "--version"}) {

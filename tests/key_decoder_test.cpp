@@ -5,8 +5,11 @@
 #include <string>
 
 #include "keypad_keys.h"
+#include "named_cases.h"
 
 namespace {
+
+using cases::PrintTo;
 
 // Decodes bytes as a terminal sends them; a pause (the timeout) follows the
 // whole input and every position listed in pauses.
@@ -36,14 +39,10 @@ const std::string up = ext('\x48'), down = ext('\x50'), right = ext('\x4d');
 const std::string home = ext('\x47'), end = ext('\x4f'), unknown = ext('\0');
 
 struct DecoderCase {
-  const char* what;
+  const char* name;
   std::string bytes;
   std::string codes;
 };
-
-void PrintTo(const DecoderCase& c, std::ostream* os) {
-  *os << c.what;
-}
 
 class Decoder : public testing::TestWithParam<DecoderCase> {};
 
@@ -125,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"control_code_ends_a_sequence", "\x1b[1\r", finish},
         DecoderCase{"esc_starts_over", "\x1b[1\x1b[D", erase},
         DecoderCase{"sequence_cut_short", "\x1b[1;", unknown}),
-    [](const testing::TestParamInfo<DecoderCase>& p) { return std::string(p.param.what); });
+    cases::Named());
 
 TEST(DecoderTiming, PauseAfterEscIsTheEscKey) {
   EXPECT_EQ(decode("\x1b[D", {1}),

@@ -3,9 +3,12 @@
 #include "didi.h"
 #include "fake_platform.h"
 #include "layout.h"
+#include "named_cases.h"
 #include "scenarios.h"
 
 namespace {
+
+using cases::PrintTo;
 
 constexpr uint32_t memory_size = 0x40000;
 
@@ -16,18 +19,14 @@ struct Planted {
 };
 
 struct LocatorCase {
-  const char* what;
+  const char* name;
   std::vector<Planted> planted;
-  std::string name;
+  std::string looked_for;
   uint16_t size;
   int16_t result;
   uint16_t seg, ofs;  // the address handed back
   bool warns;         // "Address modif may fail."
 };
-
-void PrintTo(const LocatorCase& c, std::ostream* os) {
-  *os << c.what;
-}
 
 std::vector<uint8_t> memory_with(const std::vector<Planted>& planted) {
   image::Bytes bytes(memory_size, 0);
@@ -49,7 +48,7 @@ TEST_P(Locator, FindsAndVerifies) {
   uint16_t seg = 0xDEAD, ofs = 0xBEEF;
   int16_t result = -1;
   fake::Run run =
-      fake::run("", [&] { result = didi::open_file(c.name.c_str(), c.size, &seg, &ofs); });
+      fake::run("", [&] { result = didi::open_file(c.looked_for.c_str(), c.size, &seg, &ofs); });
   EXPECT_EQ(result, c.result);
   EXPECT_EQ(seg, c.seg);
   EXPECT_EQ(ofs, c.ofs);
@@ -168,9 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0x1C60,
                     0x10 + 18,
                     false}),
-    [](const testing::TestParamInfo<LocatorCase>& p) {
-      return scenarios::identifier(p.param.what);
-    });
+    cases::Named());
 
 // Each of the six bytes around the name is checked.
 TEST(LocatorChecks, EveryHeaderAndTrailerByteCounts) {
