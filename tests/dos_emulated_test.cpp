@@ -205,7 +205,7 @@ TEST_P(KeysFromDevice, ReadThroughTheHandle) {
 
 INSTANTIATE_TEST_SUITE_P(Devices, KeysFromDevice,
                          testing::Values(DeviceCase{"nul", "0x8084", hello_keys, 2,
-                                                    "Enter file name:\r\n"},
+                                                    scenarios::name_prompt.c_str()},
                                          DeviceCase{"aux", "0x80C0", hello_keys, 0, "Done.\r\n"},
                                          DeviceCase{"aux_runs_out", "0x80C0", "HE", 2, "HE"}),
                          cases::Named());
@@ -224,9 +224,8 @@ class OutputFails : public Emulator, public testing::WithParamInterface<OutputCa
 
 const image::MemoryFile hello{0x1C650, 200, "HELLO"};
 const std::string before_done_redirected =  // what is shown before "Done."
-    "DIDI Example.\r\nThis programs saves\r\ndata to specifed\r\nBASIC program.\r\nTamblevin"
-    "Enter file name:\r\nHELLO\r\nEnter file size,\r\nmin 100 bytes.\r\n200\r\n"
-    "File Address:\r\nSegm:7264\r\nOfs :98\r\nEnter example string to save:\r\nHI\r\n";
+    scenarios::asked("HELLO", "200") + scenarios::address(7264, 98) + scenarios::string_prompt +
+    "HI\r\n";
 
 TEST_P(OutputFails, NoFalseSuccess) {
   const OutputCase& c = GetParam();

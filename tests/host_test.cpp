@@ -11,6 +11,7 @@
 #include "layout.h"
 #include "named_cases.h"
 #include "process.h"
+#include "scenarios.h"
 #include "small_tmpfs.h"
 
 namespace {
@@ -22,10 +23,8 @@ const std::string hello_keys = "HELL9" + enter + "200" + enter + "HI" + enter + 
 const image::MemoryFile hello{0x1C650, 200, "HELLO"};
 
 // What a successful run shows before "Done.", with the keys piped in.
-const std::string before_done =
-    "DIDI Example.\r\nThis programs saves\r\ndata to specifed\r\nBASIC program.\r\nTamblevin"
-    "Enter file name:\r\nHELLO\r\nEnter file size,\r\nmin 100 bytes.\r\n200\r\n"
-    "File Address:\r\nSegm:7264\r\nOfs :98\r\nEnter example string to save:\r\nHI\r\n";
+const std::string before_done = scenarios::asked("HELLO", "200") + scenarios::address(7264, 98) +
+                                scenarios::string_prompt + "HI\r\n";
 
 class Host : public testing::Test {
  protected:

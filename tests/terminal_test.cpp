@@ -14,6 +14,7 @@
 
 #include "layout.h"
 #include "process.h"
+#include "scenarios.h"
 
 namespace {
 
@@ -141,10 +142,10 @@ class Pty {
   std::string output_;
 };
 
-const std::string banner =
-    "DIDI Example.\r\nThis programs saves\r\ndata to specifed\r\nBASIC program.\r\nTamblevin";
-const std::string name_prompt = "Enter file name:\r\n";
-const std::string size_prompt = "Enter file size,\r\nmin 100 bytes.\r\n";
+using scenarios::banner;
+using scenarios::name_prompt;
+using scenarios::size_prompt;
+using scenarios::string_prompt;
 
 class Terminal : public testing::Test {
  protected:
@@ -168,8 +169,7 @@ TEST_F(Terminal, KeysEchoAndClearing) {
   pty.read_until("HELLO\r\n" + size_prompt);
   // Left erases, F6 finishes.
   pty.send("2000\x1b[D\x1bOD0\x1b[17~");
-  std::string address =
-      "File Address:\r\nSegm:7264\r\nOfs :98\r\nEnter example string to save:\r\n";
+  std::string address = scenarios::address(7264, 98) + string_prompt;
   pty.read_until(address);
   // Tab toggles case, Shift+Tab the mode, Delete and Backspace erase.
   pty.send(
@@ -212,7 +212,7 @@ TEST_F(Terminal, HangUpEndsWithStatus2) {
   Pty pty(image_);
   pty.read_until(name_prompt);
   pty.send("HELL9\r200\r");
-  pty.read_until("Enter example string to save:\r\n");
+  pty.read_until(string_prompt);
   pty.hang_up();
   EXPECT_EQ(pty.wait(), 2);
   EXPECT_EQ(process::read_file(image_), before_);
@@ -324,7 +324,7 @@ TEST_F(Terminal, ApplicationKeypad) {
   pty.send("HELL\x1bOy\x1bOM");  // keypad 9 is O in letter mode
   pty.read_until("HELLO\r\n" + size_prompt);
   pty.send("\x1bOr\x1bOp\x1bOp\x1bOn\x1bOM");
-  std::string shown = pty.read_until("Enter example string to save:\r\n");
+  std::string shown = pty.read_until(string_prompt);
   EXPECT_NE(shown.find(size_prompt + "200.\r\n"), std::string::npos) << shown;
 }
 

@@ -8,22 +8,6 @@ namespace {
 using keypad::enter;
 using keypad::shift;
 
-const std::string banner =
-    "DIDI Example.\r\nThis programs saves\r\ndata to specifed\r\nBASIC program.\r\nTamblevin";
-const std::string name_prompt = "Enter file name:\r\n";
-const std::string size_prompt = "Enter file size,\r\nmin 100 bytes.\r\n";
-const std::string string_prompt = "Enter example string to save:\r\n";
-
-// Output up to and including the size entry.
-std::string asked(const std::string& name, const std::string& size) {
-  return banner + name_prompt + name + "\r\n" + size_prompt + size + "\r\n";
-}
-
-std::string address(unsigned seg, unsigned ofs) {
-  return "File Address:\r\nSegm:" + std::to_string(seg) + "\r\nOfs :" + std::to_string(ofs) +
-         "\r\n";
-}
-
 std::string saved(const std::string& text) {
   return string_prompt + text + "\r\nDone.\r\n";
 }
@@ -159,6 +143,15 @@ std::vector<Scenario> make_all() {
 }
 
 }  // namespace
+
+std::string asked(const std::string& name, const std::string& size) {
+  return banner + name_prompt + name + "\r\n" + size_prompt + size + "\r\n";
+}
+
+std::string address(unsigned seg, unsigned ofs) {
+  return "File Address:\r\nSegm:" + std::to_string(seg) + "\r\nOfs :" + std::to_string(ofs) +
+         "\r\n";
+}
 
 image::Bytes image_before(const Scenario& scenario) {
   image::Bytes bytes(image_size, 0);

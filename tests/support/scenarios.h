@@ -34,6 +34,17 @@ inline void PrintTo(const Scenario& s, std::ostream* os) {
   *os << s.name;
 }
 
+// What the program shows, as piped output holds it: the banner and the
+// prompts, the output up to and including the size entry, and the address.
+// Inline, so that the tests' own constants made of them come after them.
+inline const std::string banner =
+    "DIDI Example.\r\nThis programs saves\r\ndata to specifed\r\nBASIC program.\r\nTamblevin";
+inline const std::string name_prompt = "Enter file name:\r\n";
+inline const std::string size_prompt = "Enter file size,\r\nmin 100 bytes.\r\n";
+inline const std::string string_prompt = "Enter example string to save:\r\n";
+std::string asked(const std::string& name, const std::string& size);
+std::string address(unsigned seg, unsigned ofs);
+
 // The scenario's memory before the run.
 image::Bytes image_before(const Scenario& scenario);
 
