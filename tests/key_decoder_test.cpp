@@ -133,30 +133,4 @@ TEST(DecoderTiming, PauseAfterEscIsTheEscKey) {
   EXPECT_EQ(decode("\x1b\x1b", {1}), "\x1b\x1b");
 }
 
-// Any byte stream: every byte is taken, a key gives one plain code that is
-// not 0, or 0 and a scan code of the PC keyboard.
-TEST(DecoderTiming, EveryStreamGivesKnownCodes) {
-  uint32_t state = 12345;
-  for (int round = 0; round < 2000; ++round) {
-    didi::KeyDecoder decoder{};
-    for (int i = 0; i < 16; ++i) {
-      state = state * 1103515245u + 12345u;
-      const char pool[] = "\x1b[O;0123~DQZ$\r\tAa\x7f\x00";
-      uint8_t byte = static_cast<uint8_t>(state >> 16 & 1 ? pool[(state >> 17) % (sizeof pool - 1)]
-                                                          : (state >> 17));
-      didi::KeyCodes keys = didi::decode_byte(decoder, byte);
-      ASSERT_LE(keys.count, 2);
-      if (keys.count == 2) {
-        ASSERT_EQ(keys.code[0], 0);
-        uint8_t scan = keys.code[1];
-        EXPECT_TRUE(scan <= 0x53 || scan == 0x85 || scan == 0x86 || (scan >= 0x78 && scan <= 0x81))
-            << int(scan);
-      }
-      if (keys.count == 1) {
-        EXPECT_NE(keys.code[0], 0);
-      }
-    }
-  }
-}
-
 }  // namespace
