@@ -60,6 +60,15 @@ REPEATED_START_CLOCKS = 9
 REPEATED_STEP_CLOCKS = {b"\xF2\xAE": 15, b"\xF3\xA6": 22}  # REPNE SCASB, REPE CMPSB
 
 
+# The DOS calls served, by AH: the Dos method dos_NAME serves each.
+DOS_CALLS = {0x07: "console_key", 0x09: "print", 0x25: "set_vector", 0x30: "version",
+             0x33: "break", 0x3C: "create", 0x3D: "open", 0x3E: "close", 0x3F: "read",
+             0x40: "write", 0x44: "ioctl", 0x45: "duplicate", 0x4A: "resize", 0x4C: "terminate",
+             0x68: "commit"}
+# The handle AH=45h gives for standard output, whose close commits it.
+DUPLICATE_HANDLE = 20
+
+
 class Fault(Exception):
     pass
 
@@ -218,79 +227,106 @@ class Dos:
     # DOS.
     def int21(self):
         ax = self.reg(UC_X86_REG_AX)
-        ah, al = ax >> 8, ax & 0xFF
-        bx, cx, dx = self.reg(UC_X86_REG_BX), self.reg(UC_X86_REG_CX), self.reg(UC_X86_REG_DX)
-        ds = self.reg(UC_X86_REG_DS)
+        ah = ax >> 8
         if self.version < (2, 0) and ah not in (0x09, 0x30):
             raise Fault("int 21h AH=%02Xh called under DOS 1" % ah)
-        if ah == 0x30:
-            major, minor = self.version
-            self.set(UC_X86_REG_AX, 0 if major < 2 else minor << 8 | major)
-        elif ah == 0x09:
-            text = bytes(self.uc.mem_read(self.linear(ds, dx), 256)).split(b"$")[0]
-            self.out.extend(text)
-        elif ah == 0x4C:
-            self.status = al
-            self.uc.emu_stop()
-        elif ah == 0x4A:
-            self.carry(self.args.resize_fails)
-            if self.args.resize_fails:
-                self.set(UC_X86_REG_AX, 7)  # memory control blocks destroyed
-        elif ah == 0x68:
-            if self.version < (3, 30):
-                raise Fault("AH=68h called under DOS %s" % self.args.dos_version)
-            self.commit(bx)
-        elif ah == 0x45:
-            if bx != 1:
-                raise Fault("AH=45h on handle %d" % bx)
-            self.set(UC_X86_REG_AX, 20)
-            self.carry(False)
-        elif ah == 0x3E and bx == 20:
-            self.commit(1)
-        elif ah == 0x25:
-            self.vectors[al] = (ds, dx)
-        elif ah == 0x33 and al == 0:
+        name = DOS_CALLS.get(ah)
+        if name is None:
+            raise Fault("int 21h AX=%04Xh is not served" % ax)
+        getattr(self, "dos_" + name)(ax & 0xFF, self.reg(UC_X86_REG_BX), self.reg(UC_X86_REG_CX),
+                                     self.reg(UC_X86_REG_DX), self.reg(UC_X86_REG_DS))
+
+    # The DOS calls, by name in DOS_CALLS; each takes AL, BX, CX, DX and DS.
+    def dos_version(self, al, bx, cx, dx, ds):
+        major, minor = self.version
+        self.set(UC_X86_REG_AX, 0 if major < 2 else minor << 8 | major)
+
+    def dos_print(self, al, bx, cx, dx, ds):
+        text = bytes(self.uc.mem_read(self.linear(ds, dx), 256)).split(b"$")[0]
+        self.out.extend(text)
+
+    def dos_terminate(self, al, bx, cx, dx, ds):
+        self.status = al
+        self.uc.emu_stop()
+
+    def dos_resize(self, al, bx, cx, dx, ds):
+        self.carry(self.args.resize_fails)
+        if self.args.resize_fails:
+            self.set(UC_X86_REG_AX, 7)  # memory control blocks destroyed
+
+    def dos_commit(self, al, bx, cx, dx, ds):
+        if self.version < (3, 30):
+            raise Fault("AH=68h called under DOS %s" % self.args.dos_version)
+        self.commit(bx)
+
+    def dos_duplicate(self, al, bx, cx, dx, ds):
+        if bx != 1:
+            raise Fault("AH=45h on handle %d" % bx)
+        self.set(UC_X86_REG_AX, DUPLICATE_HANDLE)
+        self.carry(False)
+
+    def dos_set_vector(self, al, bx, cx, dx, ds):
+        self.vectors[al] = (ds, dx)
+
+    def dos_break(self, al, bx, cx, dx, ds):
+        if al == 0:
             self.set(UC_X86_REG_DX, (dx & 0xFF00) | self.break_on)
-        elif ah == 0x33 and al == 1:
+        elif al == 1:
             self.break_on = dx & 0xFF
-        elif ah == 0x44 and al == 0:
+        else:
+            raise Fault("AX=33%02Xh is not served" % al)
+
+    def dos_ioctl(self, al, bx, cx, dx, ds):
+        if al == 0:
             self.set(UC_X86_REG_DX, self.device_info(bx))
             self.set(UC_X86_REG_AX, self.device_info(bx))
-            self.carry(False)
-        elif ah == 0x44 and al == 1:
+        elif al == 1:
             if dx & 0xFF00:
                 raise Fault("IOCTL 4401h with DH not 0")
             if bx in self.raw:
                 self.raw[bx] = bool(dx & 0x20)
-            self.carry(False)
-        elif ah == 0x07:
-            if not self.args.console:
-                raise Fault("console key read while the keys are redirected")
-            if self.key_next >= len(self.keys):
-                raise Fault("waits for a key at the console after the last one")
-            self.events.append("key")
-            self.set(UC_X86_REG_AX, 0x0700 | self.keys[self.key_next])
-            self.key_next += 1
-        elif ah in (0x3C, 0x3D):
-            self.open_file(ah == 0x3C, ds, dx)
-        elif ah == 0x3E:
-            self.files.pop(bx).close()
-            self.carry(False)
-        elif ah == 0x3F and bx in self.files:
-            data = self.files[bx].read(cx)
-            self.uc.mem_write(self.linear(ds, dx), data)
-            self.set(UC_X86_REG_AX, len(data))
-            self.carry(False)
-        elif ah == 0x40 and bx in self.files:
-            self.files[bx].write(bytes(self.uc.mem_read(self.linear(ds, dx), cx)))
-            self.set(UC_X86_REG_AX, cx)
-            self.carry(False)
-        elif ah == 0x3F:
-            self.read(bx, cx, ds, dx)
-        elif ah == 0x40:
-            self.write(bx, cx, ds, dx)
         else:
-            raise Fault("int 21h AX=%04Xh is not served" % ax)
+            raise Fault("IOCTL 44%02Xh is not served" % al)
+        self.carry(False)
+
+    def dos_console_key(self, al, bx, cx, dx, ds):
+        if not self.args.console:
+            raise Fault("console key read while the keys are redirected")
+        if self.key_next >= len(self.keys):
+            raise Fault("waits for a key at the console after the last one")
+        self.events.append("key")
+        self.set(UC_X86_REG_AX, 0x0700 | self.keys[self.key_next])
+        self.key_next += 1
+
+    def dos_create(self, al, bx, cx, dx, ds):
+        self.open_file(True, ds, dx)
+
+    def dos_open(self, al, bx, cx, dx, ds):
+        self.open_file(False, ds, dx)
+
+    def dos_close(self, al, bx, cx, dx, ds):
+        if bx == DUPLICATE_HANDLE:
+            self.commit(1)
+            return
+        self.files.pop(bx).close()
+        self.carry(False)
+
+    def dos_read(self, al, bx, cx, dx, ds):
+        if bx not in self.files:
+            self.read(bx, cx, ds, dx)
+            return
+        data = self.files[bx].read(cx)
+        self.uc.mem_write(self.linear(ds, dx), data)
+        self.set(UC_X86_REG_AX, len(data))
+        self.carry(False)
+
+    def dos_write(self, al, bx, cx, dx, ds):
+        if bx not in self.files:
+            self.write(bx, cx, ds, dx)
+            return
+        self.files[bx].write(bytes(self.uc.mem_read(self.linear(ds, dx), cx)))
+        self.set(UC_X86_REG_AX, cx)
+        self.carry(False)
 
     def open_file(self, create, ds, dx):
         """Opens or creates a file of --dir by its DOS name."""
