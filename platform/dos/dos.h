@@ -9,15 +9,18 @@
 
 namespace dos {
 
-const uint16_t stdin_handle = 0;
-const uint16_t stdout_handle = 1;
-const uint16_t stderr_handle = 2;
+enum StandardHandle { stdin_handle = 0, stdout_handle = 1, stderr_handle = 2 };
+
+// Modes of AH=3Dh.
+enum OpenMode { for_reading = 0, for_writing = 1 };
 
 // Device information bits of IOCTL 4400h.
-const uint16_t device_console_input = 0x01;
-const uint16_t device_null = 0x04;
-const uint16_t device_raw = 0x20;
-const uint16_t device_character = 0x80;
+enum DeviceBit {
+  device_console_input = 0x01,
+  device_null = 0x04,
+  device_raw = 0x20,
+  device_character = 0x80
+};
 
 }  // namespace dos
 
@@ -118,8 +121,8 @@ uint8_t dos_console_key();
     DOS_CALL \
     value [al] modify exact [ax];
 
-// Creates or truncates a file (AH=3Ch), or opens one for reading (AX=3D00h):
-// its handle, 0xFFFF on failure.
+// Creates or truncates a file (AH=3Ch), or opens one (AH=3Dh, for reading or
+// writing as mode says): its handle, 0xFFFF on failure.
 uint16_t dos_create(const char* path);
 #pragma aux dos_create = \
     "mov ah, 3Ch" \
@@ -128,20 +131,12 @@ uint16_t dos_create(const char* path);
     FFFF_ON_CARRY_CX \
     parm [dx] value [ax] modify exact [ax cx];
 
-uint16_t dos_open_read(const char* path);
-#pragma aux dos_open_read = \
-    "mov ax, 3D00h" \
+uint16_t dos_open(const char* path, uint8_t mode);
+#pragma aux dos_open = \
+    "mov ah, 3Dh" \
     DOS_CALL \
     FFFF_ON_CARRY_DX \
-    parm [dx] value [ax] modify exact [ax dx];
-
-// Opens a file for writing (AX=3D01h): its handle, 0xFFFF on failure.
-uint16_t dos_open_write(const char* path);
-#pragma aux dos_open_write = \
-    "mov ax, 3D01h" \
-    DOS_CALL \
-    FFFF_ON_CARRY_DX \
-    parm [dx] value [ax] modify exact [ax dx];
+    parm [dx] [al] value [ax] modify exact [ax dx];
 
 void dos_close(uint16_t handle);
 #pragma aux dos_close = \

@@ -5,7 +5,7 @@
 #include "helper.h"
 
 extern "C" void dos_main() {
-  uint16_t handle = dos_open_read(helper::argument());
+  uint16_t handle = dos_open(helper::argument(), dos::for_reading);
   if (dos_failed(handle)) helper::fail("KEYS: cannot open the file\r\n");
   uint8_t codes[64];
   uint16_t count = dos_read(handle, codes, sizeof codes);

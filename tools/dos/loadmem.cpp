@@ -3,7 +3,7 @@
 #include "region.h"
 
 extern "C" void dos_main() {
-  uint16_t handle = dos_open_read(helper::argument());
+  uint16_t handle = dos_open(helper::argument(), dos::for_reading);
   if (dos_failed(handle)) helper::fail("LOADMEM: cannot open the file\r\n");
   if (!region::transfer(true, handle)) helper::fail("LOADMEM: the file is too short\r\n");
   dos_close(handle);

@@ -112,7 +112,7 @@ void load(const char* path) {
     uint8_t __far* bytes = stretch_piece(piece);
     for (uint16_t i = 0; i < region::piece_bytes; ++i) bytes[i] = 0;
   }
-  uint16_t handle = dos_open_read(path);
+  uint16_t handle = dos_open(path, dos::for_reading);
   if (dos_failed(handle)) fail("cannot open the memory file");
   for (uint16_t piece = 0; piece < region::pieces; ++piece) {
     uint16_t seg = static_cast<uint16_t>(region::first_seg + piece * region::piece_paragraphs);
@@ -181,7 +181,7 @@ bool same(const char* a, const char* b) {
 // Points handle target at path, opened for reading, or for writing and
 // created if need be.
 void redirect(uint16_t target, const char* path, bool write) {
-  uint16_t handle = write ? dos_open_write(path) : dos_open_read(path);
+  uint16_t handle = dos_open(path, write ? dos::for_writing : dos::for_reading);
   if (dos_failed(handle) && write) handle = dos_create(path);
   if (dos_failed(handle)) fail(write ? "cannot create the output" : "cannot open the input");
   if (!dos_force_duplicate(handle, target)) fail("cannot redirect");
@@ -286,7 +286,7 @@ char script[4096];
 extern "C" void dos_main() {
   aux = dos_create("AUX");
   reserve_memory();
-  uint16_t handle = dos_open_read(helper::argument());
+  uint16_t handle = dos_open(helper::argument(), dos::for_reading);
   if (dos_failed(handle)) fail("cannot open the script");
   uint16_t length = dos_read(handle, script, sizeof script - 1);
   dos_close(handle);
