@@ -71,13 +71,17 @@ bool same_image() {
 // The memory file's header, name and trailer, as the locator found them,
 // for the data area at dest.
 bool block_unchanged(FarAddress dest) {
-  uint16_t ofs = static_cast<uint16_t>(dest.ofs - 18);  // the name's offset
+  using format::header_bytes;
+  uint16_t ofs = static_cast<uint16_t>(dest.ofs - format::data_offset);  // the name's offset
+  uint16_t header = static_cast<uint16_t>(ofs - header_bytes);
   uint32_t segment = uint32_t{dest.seg} * 16u;
-  uint16_t size = static_cast<uint16_t>(peek_byte(dest.seg, static_cast<uint16_t>(ofs - 3)) |
-                                        peek_byte(dest.seg, static_cast<uint16_t>(ofs - 2)) << 8);
-  if (!unchanged(segment + ofs - 3, 3u + found_name_length)) return false;
-  for (uint16_t back = 6; back >= 4; --back) {
-    if (!unchanged(segment + static_cast<uint16_t>(ofs + size - back), 1)) return false;
+  uint16_t size = static_cast<uint16_t>(
+      peek_byte(dest.seg, header) | peek_byte(dest.seg, static_cast<uint16_t>(header + 1)) << 8);
+  if (!unchanged(segment + header, header_bytes + found_name_length)) return false;
+  // The trailer's three bytes, each at its offset in the segment.
+  for (uint16_t k = 0; k < 3; ++k) {
+    uint16_t at = static_cast<uint16_t>(ofs + size - format::trailer_back + k);
+    if (!unchanged(segment + at, 1)) return false;
   }
   return true;
 }
