@@ -7,13 +7,14 @@ ParagraphSpan own_spans[2];
 void find_own_memory() {
   own_spans[0].first = static_cast<uint16_t>(own_first_paragraph - 1);
   own_spans[0].count = static_cast<uint16_t>(own_paragraphs + 1);
-  // DS is the PSP, which names the environment's segment at 2Ch (0: none).
+  // DS is the PSP, which names the environment's segment at 2Ch (0: none);
+  // the block's header gives its size in paragraphs at 3.
   uint16_t environment = *reinterpret_cast<const uint16_t*>(0x2C);
   if (environment == 0) return;
   uint16_t header = static_cast<uint16_t>(environment - 1);
+  uint16_t paragraphs = static_cast<uint16_t>(peek_byte(header, 3) | peek_byte(header, 4) << 8);
   own_spans[1].first = header;
-  own_spans[1].count = static_cast<uint16_t>((peek_byte(header, 3) | peek_byte(header, 4) << 8) +
-                                             1);  // its size, in the header
+  own_spans[1].count = static_cast<uint16_t>(paragraphs + 1);
 }
 
 FarAddress _fstrcpy(FarAddress dest, const char* text) {

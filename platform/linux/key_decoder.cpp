@@ -13,13 +13,8 @@ enum State : uint8_t { ground, escape, csi, csi_bracket, ss3 };
 constexpr uint8_t esc = 0x1B;
 
 // PC scan codes, as the machine's console delivers them after a 0. The
-// keypad acts on Enter, F6, Shift (case), Alt (mode), Left and Delete; every
-// other key only ends a key wait. F2 and Shift+Tab stand in for Alt.
-constexpr uint8_t scan_finish = keys::enter;
-constexpr uint8_t scan_f6 = keys::f6;
-constexpr uint8_t scan_mode = keys::alt;
-constexpr uint8_t scan_left = keys::left;
-constexpr uint8_t scan_delete = keys::del;
+// keypad acts on its own six (keys.h: Enter, F6, Shift, Alt, Left, Delete);
+// every other key only ends a key wait. F2 and Shift+Tab stand in for Alt.
 constexpr uint8_t scan_up = 0x48, scan_down = 0x50, scan_right = 0x4D, scan_center = 0x4C;
 constexpr uint8_t scan_home = 0x47, scan_end = 0x4F, scan_page_up = 0x49, scan_page_down = 0x51;
 constexpr uint8_t scan_insert = 0x52;
@@ -45,14 +40,14 @@ constexpr ByteScan alt_letters[] = {
 
 // The VT keys, ESC [ number ~.
 constexpr ByteScan numbered_keys[] = {
-    {1, scan_home},      {2, scan_insert}, {3, scan_delete}, {4, scan_end},  {5, scan_page_up},
-    {6, scan_page_down}, {7, scan_home},   {8, scan_end},    {11, scan_f1},  {12, scan_mode},
-    {13, scan_f3},       {14, scan_f4},    {15, scan_f5},    {17, scan_f6},  {18, scan_f7},
-    {19, scan_f8},       {20, scan_f9},    {21, scan_f10},   {23, scan_f11}, {24, scan_f12}};
+    {1, scan_home},      {2, scan_insert}, {3, keys::del}, {4, scan_end},  {5, scan_page_up},
+    {6, scan_page_down}, {7, scan_home},   {8, scan_end},  {11, scan_f1},  {12, keys::alt},
+    {13, scan_f3},       {14, scan_f4},    {15, scan_f5},  {17, keys::f6}, {18, scan_f7},
+    {19, scan_f8},       {20, scan_f9},    {21, scan_f10}, {23, scan_f11}, {24, scan_f12}};
 
 // The Linux console's F1..F5, ESC [ [ letter.
 constexpr ByteScan linux_console_keys[] = {
-    {'A', scan_f1}, {'B', scan_mode}, {'C', scan_f3}, {'D', scan_f4}, {'E', scan_f5}};
+    {'A', scan_f1}, {'B', keys::alt}, {'C', scan_f3}, {'D', scan_f4}, {'E', scan_f5}};
 
 // The keypad's operators in application mode, ESC O letter.
 constexpr ByteScan keypad_operators[] = {{'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'},
@@ -126,7 +121,7 @@ KeyCodes letter_key(uint8_t final) {
       return extended(scan_right);
     case 'D':
     case 'd':
-      return extended(scan_left);
+      return extended(keys::left);
     case 'E':
       return extended(scan_center);
     case 'F':
@@ -136,7 +131,7 @@ KeyCodes letter_key(uint8_t final) {
     case 'P':
       return extended(scan_f1);
     case 'Q':
-      return extended(scan_mode);
+      return extended(keys::alt);
     case 'R':
       return extended(scan_f3);
     case 'S':
@@ -168,7 +163,7 @@ KeyCodes csi_final(const KeyDecoder& d, uint8_t final) {
 // The numeric keypad in application mode: ESC O and a letter.
 KeyCodes keypad_key(uint8_t final) {
   if (final >= 'p' && final <= 'y') return plain(static_cast<uint8_t>('0' + (final - 'p')));
-  if (final == 'M') return extended(scan_finish);
+  if (final == 'M') return extended(keys::enter);
   uint8_t character = look_up(keypad_operators, final);
   return character != scan_unknown ? plain(character) : letter_key(final);
 }

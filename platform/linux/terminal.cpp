@@ -30,7 +30,9 @@ void on_ending_signal(int signal_number) {
   if (signal_number == SIGHUP) {
     if (saved()) _exit(0);
     static const char closed[] = "didi: the terminal was closed\n";
-    if (write(STDERR_FILENO, closed, sizeof closed - 1) < 0) _exit(2);
+    if (write(STDERR_FILENO, closed, sizeof closed - 1) < 0) {
+      // nothing more can be said
+    }
     _exit(2);
   }
   // Reset on entry: this one now takes its default action.
