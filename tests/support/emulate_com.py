@@ -97,7 +97,6 @@ class Dos:
         self.files = {}  # handle: open file in --dir
         self.typed = bytearray()  # keys put into the BIOS keyboard buffer
         self.events = []  # what the program asked of DOS and the BIOS, in order
-        self.committed = False  # standard output's buffers written to the disk
         self.version = tuple(int(x) for x in args.dos_version.split("."))
         self.timed_at = self.timed_address(args.map, args.time) if args.time else None
         self.timed_return = None
@@ -349,11 +348,7 @@ class Dos:
     def commit(self, handle):
         """Writes a file's buffers out, as AH=68h or a closed second handle."""
         self.events.append("commit")
-        failed = False
-        if handle == 1 and self.args.lazy_write_protected:
-            failed = self.critical_error()
-        else:
-            self.committed = True
+        failed = handle == 1 and self.args.lazy_write_protected and self.critical_error()
         if failed:
             self.set(UC_X86_REG_AX, 0x13)
         self.carry(failed)
