@@ -22,6 +22,7 @@ using namespace std::string_literals;
 using scenarios::Scenario;
 
 constexpr int emulation_fault = 125;
+constexpr int aborted_by_dos = 124;  // the emulator's status when DOS ended the program
 
 struct Emulated {
   process::Result run;  // out and err are the program's, status its exit status
@@ -257,6 +258,20 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    cannot_write,
                    false},
+        // Where DOS allows no "fail", the handler ignores the error and the
+        // program sees that it happened; where it allows neither, DOS ends
+        // the program, which puts back the Ctrl-Break vector first (the
+        // emulator checks it).
+        OutputCase{"write_protected_fail_not_allowed",
+                   {"--write-protected", "--critical-allows", "0x32"},
+                   2,
+                   cannot_write,
+                   false},
+        OutputCase{"write_protected_neither_allowed",
+                   {"--write-protected", "--critical-allows", "0x12"},
+                   aborted_by_dos,
+                   "",
+                   false},
         // The writes only reach DOS's buffers; putting them on the disk fails
         // (AH=68h, or closing a second handle before DOS 3.3).
         OutputCase{"buffered_write_protected", {"--lazy-write-protected"}, 2, cannot_write, false},
@@ -306,6 +321,61 @@ INSTANTIATE_TEST_SUITE_P(
         PcKeyCase{"keypad_codes_typed", hello_keys, true, hello_keys},
         PcKeyCase{"redirected_as_they_are", "hell9\r200\rhi\rx", false, "hell9\r200\rhi\rx"}),
     cases::Named());
+
+// Ctrl-Break typed at a wait is one key that the editor ignores and that
+// ends the last wait, as the BIOS's 0000h, on a kernel that answers 03h to
+// every read while the BIOS's break flag is set; the flag and the vector are
+// as they were when the program ends (the emulator checks both).
+struct CtrlBreakCase {
+  const char* name;
+  std::vector<size_t> at;  // before these keys of typed_hello, in order
+  bool output_to_file;
+};
+
+class CtrlBreak : public Emulator, public testing::WithParamInterface<CtrlBreakCase> {};
+
+// HELLO, 200 and HI as a PC keyboard types them, and as the keypad does.
+const std::vector<std::string> typed_hello = {"h", "e", "l",  "l", "9", "\r", "2",
+                                              "0", "0", "\r", "h", "i", "\r"};
+const std::vector<std::string> keypad_hello = {"H", "E", "L",   "L", "9", enter, "2",
+                                               "0", "0", enter, "H", "I", enter};
+
+TEST_P(CtrlBreak, IsAKeyTheEditorIgnores) {
+  const CtrlBreakCase& c = GetParam();
+  std::string at, pc_keys, keypad_keys;
+  for (size_t i = 0; i <= typed_hello.size(); ++i) {
+    for (size_t mark : c.at) {
+      if (mark != i) continue;
+      at += (at.empty() ? "" : ",") + std::to_string(pc_keys.size());
+      keypad_keys += "\0\0"s;  // the BIOS's key for Ctrl-Break
+    }
+    if (i == typed_hello.size()) break;
+    pc_keys += typed_hello[i];
+    keypad_keys += keypad_hello[i];
+  }
+  if (c.at.back() != typed_hello.size()) {  // else Ctrl-Break ends the last wait
+    pc_keys += "x";
+    keypad_keys += "x";
+  }
+  std::vector<std::string> options = {"--console", "--ctrl-break-at", at};
+  if (c.output_to_file) options.insert(options.end(), {"--stdout-info", "0x0002"});
+  image::Bytes before = memory_with({hello});
+  Emulated e = emulate(before, pc_keys, options);
+  dos_region::LinuxRun on_linux = dos_region::on_linux(DIDI_BINARY, before, keypad_keys);
+  EXPECT_EQ(e.run.out, on_linux.run.out);
+  EXPECT_EQ(e.run.status, on_linux.run.status);
+  EXPECT_TRUE(e.memory == on_linux.after) << "memory differs from the Linux build's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, CtrlBreak,
+                         testing::Values(CtrlBreakCase{"at_the_name", {0}, false},
+                                         CtrlBreakCase{"inside_the_name", {2}, true},
+                                         CtrlBreakCase{"at_the_size", {6}, false},
+                                         CtrlBreakCase{"at_the_string", {10}, true},
+                                         CtrlBreakCase{"twice_in_a_row", {11, 11}, false},
+                                         CtrlBreakCase{"ends_the_last_wait", {13}, true},
+                                         CtrlBreakCase{"at_every_wait", {0, 6, 10, 13}, false}),
+                         cases::Named());
 
 // Bytes written to standard output before the first key is read.
 size_t written_before_first_key(const std::string& events) {

@@ -39,6 +39,23 @@ ConsoleState console;
 const uint8_t min_last_row = 7;
 const uint8_t max_last_row = 63;
 
+const uint8_t ctrl_break_vector = 0x1B;
+
+// DOS puts back the Ctrl-C and critical error vectors when a program ends,
+// but not this one.
+void take_break_vector() {
+  saved_break_vector = dos_vector(ctrl_break_vector);
+  dos_set_vector(ctrl_break_vector, own_first_paragraph,
+                 static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&break_key)));
+}
+
+void put_break_vector_back() {
+  uint32_t vector = saved_break_vector;
+  saved_break_vector = 0;
+  dos_set_vector(ctrl_break_vector, static_cast<uint16_t>(vector >> 16),
+                 static_cast<uint16_t>(vector));
+}
+
 void restore_console() {
   if ((console.stdout_info & dos::device_character) != 0) {
     dos_set_device_info(dos::stdout_handle, console.stdout_info);
@@ -47,6 +64,7 @@ void restore_console() {
     dos_set_device_info(dos::stdin_handle, console.stdin_info);
   }
   dos_set_break_checking(console.break_checking);
+  put_break_vector_back();
 }
 
 void end_with(uint8_t status) {
@@ -127,6 +145,7 @@ void start_console() {
   console.keys_from_null = keys_from_device && (console.stdin_info & dos::device_null) != 0;
   out.at_once = (console.stdout_info & dos::device_character) != 0;
   dos_set_break_checking(0);
+  take_break_vector();
   make_raw(dos::stdin_handle, console.stdin_info);
   make_raw(dos::stdout_handle, console.stdout_info);
 }

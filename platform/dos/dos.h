@@ -114,6 +114,24 @@ void dos_set_break_checking(uint8_t on);
     DOS_CALL \
     parm [dl] modify exact [ax dl];
 
+// An interrupt's vector (AH=35h), segment high and offset low, and setting
+// one (AH=25h).
+uint32_t dos_vector(uint8_t number);
+#pragma aux dos_vector = \
+    "mov ah, 35h" \
+    DOS_CALL \
+    "mov dx, es" \
+    parm [al] value [dx bx] modify exact [ax bx dx es];
+
+void dos_set_vector(uint8_t number, uint16_t seg, uint16_t ofs);
+#pragma aux dos_set_vector = \
+    "push ds" \
+    "mov ds, cx" \
+    "mov ah, 25h" \
+    DOS_CALL \
+    "pop ds" \
+    parm [al] [cx] [dx] modify exact [ax];
+
 // One key from the console without echo and without a Ctrl-C check (AH=07h).
 uint8_t dos_console_key();
 #pragma aux dos_console_key = \

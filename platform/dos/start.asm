@@ -46,9 +46,9 @@ _cstart_:
         mov     _own_first_paragraph, dx
         mov     _own_paragraphs, bx
         cmp     si, 0300h
-        jae     handlers
-        mov     byte ptr critical_answer, 0 ; DOS 2 cannot fail a call: ignore it
-handlers:                               ; and let the program see the flag
+        jb      handlers                ; DOS 2 cannot fail a call: ignore it
+        mov     byte ptr answer_by_bits, 1 ; and let the program see the flag
+handlers:
         mov     ax, 2523h
         mov     dx, offset DGROUP:go_on
         int     21h
@@ -82,13 +82,69 @@ refuse:
 go_on:
         iret
 
+; int 1Bh, Ctrl-Break, for the programs that take it (DIDI.COM): the BIOS
+; has set its break flag (0040:0071 bit 7) and puts the key 0000h into its
+; buffer, which the program reads as any other key. The flag is cleared: a
+; kernel that finds it set answers 03h to every character read, without
+; taking a key, until it next checks for Ctrl-C, which a program with BREAK
+; off reading keys with AH=07h never makes it do.
+        public  break_key_
+break_key_:
+        push    ds
+        push    ax
+        mov     ax, 40h
+        mov     ds, ax
+        and     byte ptr ds:[71h], 7Fh
+        pop     ax
+        pop     ds
+        iret
+
 ; int 24h, a critical error: the DOS call fails (CF set) instead of asking
-; Abort, Retry, Fail over the program's screen; DOS 2, which has no "fail",
-; ignores the error instead, and the flag tells the program.
+; Abort, Retry, Fail over the program's screen. Where DOS does not allow
+; "fail" (AH bit 3), the error is ignored where it allows that (AH bit 5);
+; DOS 2, which has neither bit nor "fail", always ignores. An ignored call
+; seems to succeed, and the flag tells the program. Where neither is
+; allowed, DOS ends the program: the Ctrl-Break vector it took is put back
+; first, straight into the vector table, since a critical error handler may
+; not ask DOS for that.
 critical_error:
         mov     byte ptr cs:_critical_error, 1
-        mov     al, cs:critical_answer
+        mov     al, 0
+        cmp     byte ptr cs:answer_by_bits, 0
+        je      answer
+        mov     al, 3
+        test    ah, 08h
+        jnz     answer
+        mov     al, 0
+        test    ah, 20h
+        jnz     answer
+        call    put_break_back
+        mov     al, 2                   ; abort
+answer:
         iret
+
+put_break_back:                         ; keeps every register but flags
+        push    ds
+        push    bx
+        push    dx
+        mov     bx, word ptr cs:_saved_break_vector + 2
+        or      bx, bx
+        jz      no_vector_taken
+        mov     dx, word ptr cs:_saved_break_vector
+        push    bx
+        xor     bx, bx
+        mov     ds, bx
+        pop     bx
+        pushf
+        cli
+        mov     ds:[1Bh * 4], dx
+        mov     ds:[1Bh * 4 + 2], bx
+        popf
+no_vector_taken:
+        pop     dx
+        pop     bx
+        pop     ds
+        ret
 _TEXT   ends
 
 CONST   segment word public 'DATA'
@@ -103,16 +159,18 @@ CONST2  segment word public 'DATA'
 CONST2  ends
 
 _DATA   segment word public 'DATA'
-critical_answer db      3               ; fail the call
 _DATA   ends
 
 _BSS    segment word public 'BSS'
 bss_start label byte
         public  _own_first_paragraph, _own_paragraphs, _dos_version, _critical_error
+        public  _saved_break_vector
 _own_first_paragraph dw ?
 _own_paragraphs dw      ?
 _dos_version dw ?
 _critical_error db      ?
+answer_by_bits db       ?               ; DOS 3 or later: AH says what is allowed
+_saved_break_vector dd  ?               ; 0: the vector was not taken
 _BSS    ends
 
 STACK   segment word public 'BSS'

@@ -62,14 +62,28 @@ REPEATED_STEP_CLOCKS = {b"\xF2\xAE": 15, b"\xF3\xA6": 22}  # REPNE SCASB, REPE C
 
 # The DOS calls served, by AH: the Dos method dos_NAME serves each.
 DOS_CALLS = {0x07: "console_key", 0x09: "print", 0x25: "set_vector", 0x30: "version",
-             0x33: "break", 0x3C: "create", 0x3D: "open", 0x3E: "close", 0x3F: "read",
+             0x33: "break", 0x35: "get_vector", 0x3C: "create", 0x3D: "open", 0x3E: "close", 0x3F: "read",
              0x40: "write", 0x44: "ioctl", 0x45: "duplicate", 0x4A: "resize", 0x4C: "terminate",
              0x68: "commit"}
 # The handle AH=45h gives for standard output, whose close commits it.
 DUPLICATE_HANDLE = 20
+# The BIOS's own Ctrl-Break handler, an IRET, where the vector points at the
+# start; the BIOS's break flag, bit 7 of 0040:0071.
+BIOS_IRET = (0xF000, 0xFF53)
+BREAK_FLAG = 0x471
+CTRL_BREAK = -1  # in the console's keys: Ctrl-Break is pressed there
+# The answers of a critical error handler, and the bits of AH that allow
+# the first two (DOS 3 and later).
+IGNORE, RETRY, ABORT, FAIL = 0, 1, 2, 3
+ALLOWS = {FAIL: 0x08, IGNORE: 0x20}
+ABORTED = 124  # the exit status when DOS ended the program for its handler
 
 
 class Fault(Exception):
+    pass
+
+
+class Aborted(Exception):
     pass
 
 
@@ -86,8 +100,9 @@ class Dos:
         self.out = bytearray()
         self.err = bytearray()
         self.status = None
-        self.vectors = {}
+        self.console_keys = self.with_breaks(self.keys, args.ctrl_break_at)
         self.break_on = 1
+        self.break_reads = 0
         self.raw = {0: False, 1: False}
         self.clocks = 0
         self.scan_clocks = 0
@@ -101,6 +116,17 @@ class Dos:
         self.timed_at = self.timed_address(args.map, args.time) if args.time else None
         self.timed_return = None
         self.timed_clocks = None
+
+    @staticmethod
+    def with_breaks(keys, at):
+        """The console's keys with CTRL_BREAK before each index in at."""
+        marks = [int(i) for i in at.split(",")] if at else []
+        typed = []
+        for i in range(len(keys) + 1):
+            typed.extend([CTRL_BREAK] * marks.count(i))
+            if i < len(keys):
+                typed.append(keys[i])
+        return typed
 
     # Memory and registers.
     def reg(self, r):
@@ -130,6 +156,8 @@ class Dos:
         if self.args.memory:
             self.uc.mem_write(REGION_START, open(self.args.memory, "rb").read())
         self.uc.mem_write(0x484, bytes([self.args.last_row]))  # the BIOS's rows - 1
+        self.uc.mem_write(self.linear(*BIOS_IRET), b"\xCF")
+        self.write_vector(0x1B, *BIOS_IRET)
         program = open(self.args.program, "rb").read()
         base = self.psp * 16
         # As DOS 4 and later lay it out: the environment's block, ending with
@@ -216,12 +244,25 @@ class Dos:
 
     def critical_error(self):
         """A write to the disk failed: DOS asks the program's handler, whose
-        answer fails the call (3) or ignores the error (0, DOS 2)."""
-        answer = self.call_handler(0x24, 0x1A00)
-        if answer not in (0, 3) or answer == 3 and self.version < (3, 0):
+        answer fails the call (True) or ignores the error (False). Where the
+        answer is not allowed, or is abort, DOS ends the program."""
+        allows = self.args.critical_allows
+        answer = self.call_handler(0x24, allows << 8)
+        dos_2 = self.version < (3, 0)
+        allowed = answer == IGNORE if dos_2 else answer in ALLOWS and allows & ALLOWS[answer]
+        if answer == RETRY or not allowed and answer != ABORT and dos_2:
             raise Fault("the critical error handler answered %d under DOS %s" %
                         (answer, self.args.dos_version))
-        return answer == 3
+        if not allowed:
+            self.abort()
+        return answer == FAIL
+
+    def abort(self):
+        """DOS ends the program for its critical error handler."""
+        self.events.append("aborted")
+        self.status = ABORTED
+        self.uc.emu_stop()
+        raise Aborted()
 
     # DOS.
     def int21(self):
@@ -265,7 +306,19 @@ class Dos:
         self.carry(False)
 
     def dos_set_vector(self, al, bx, cx, dx, ds):
-        self.vectors[al] = (ds, dx)
+        self.write_vector(al, ds, dx)
+
+    def dos_get_vector(self, al, bx, cx, dx, ds):
+        seg, ofs = self.vector(al)
+        self.set(UC_X86_REG_ES, seg)
+        self.set(UC_X86_REG_BX, ofs)
+
+    def vector(self, number):
+        entry = bytes(self.uc.mem_read(number * 4, 4))
+        return int.from_bytes(entry[2:], "little"), int.from_bytes(entry[:2], "little")
+
+    def write_vector(self, number, seg, ofs):
+        self.uc.mem_write(number * 4, ofs.to_bytes(2, "little") + seg.to_bytes(2, "little"))
 
     def dos_break(self, al, bx, cx, dx, ds):
         if al == 0:
@@ -291,11 +344,32 @@ class Dos:
     def dos_console_key(self, al, bx, cx, dx, ds):
         if not self.args.console:
             raise Fault("console key read while the keys are redirected")
-        if self.key_next >= len(self.keys):
+        if self.console_keys and self.console_keys[0] == CTRL_BREAK:
+            self.console_keys[0:1] = self.ctrl_break()
+        if self.break_flag_set():
+            # As the FreeDOS kernel reads a character while the flag is set.
+            self.break_reads += 1
+            if self.break_reads > 1000:
+                raise Fault("the program reads 03h for ever after Ctrl-Break")
+            self.set(UC_X86_REG_AX, 0x0703)
+            return
+        if not self.console_keys:
             raise Fault("waits for a key at the console after the last one")
         self.events.append("key")
-        self.set(UC_X86_REG_AX, 0x0700 | self.keys[self.key_next])
-        self.key_next += 1
+        self.set(UC_X86_REG_AX, 0x0700 | self.console_keys.pop(0))
+
+    def ctrl_break(self):
+        """What the BIOS does for Ctrl-Break: sets its flag, calls int 1Bh
+        and puts the key 0000h into its buffer, the next keys read."""
+        self.events.append("ctrl-break")
+        flags = self.uc.mem_read(BREAK_FLAG, 1)[0]
+        self.uc.mem_write(BREAK_FLAG, bytes([flags | 0x80]))
+        if self.vector(0x1B) != BIOS_IRET:
+            self.call_handler(0x1B, self.reg(UC_X86_REG_AX))
+        return [0, 0]
+
+    def break_flag_set(self):
+        return self.uc.mem_read(BREAK_FLAG, 1)[0] & 0x80 != 0
 
     def dos_create(self, al, bx, cx, dx, ds):
         self.open_file(True, ds, dx)
@@ -429,9 +503,9 @@ class Dos:
 
     # Interrupt handlers the program installed, called as DOS would.
     def call_handler(self, vector, ax):
-        if vector not in self.vectors:
+        seg, ofs = self.vector(vector)
+        if (seg, ofs) == (0, 0):
             raise Fault("no int %02Xh handler installed" % vector)
-        seg, ofs = self.vectors[vector]
         saved = {r: self.reg(r) for r in (UC_X86_REG_CS, UC_X86_REG_IP, UC_X86_REG_SP,
                                           UC_X86_REG_SS, UC_X86_REG_FLAGS, UC_X86_REG_AX)}
         sentinel_seg, sentinel_ofs = 0xF000, 0xFFF0
@@ -441,8 +515,9 @@ class Dos:
         self.uc.mem_write(self.linear(saved[UC_X86_REG_SS], sp), frame)
         self.set(UC_X86_REG_SP, sp)
         self.set(UC_X86_REG_AX, ax)
-        self.uc.emu_start(self.linear(seg, ofs), self.linear(sentinel_seg, sentinel_ofs),
-                          count=1000)
+        # No count: unicorn keeps a nested run's count for the outer one; the
+        # instruction limit stops a handler that never returns.
+        self.uc.emu_start(self.linear(seg, ofs), self.linear(sentinel_seg, sentinel_ofs))
         if self.linear(self.reg(UC_X86_REG_CS), self.reg(UC_X86_REG_IP)) != self.linear(
                 sentinel_seg, sentinel_ofs):
             raise Fault("the int %02Xh handler did not return" % vector)
@@ -459,16 +534,26 @@ class Dos:
         start = self.psp * 16 + 0x100
         try:
             self.uc.emu_start(start, -1)
+        except Aborted:
+            pass
         except UcError as e:
             ip = self.linear(self.reg(UC_X86_REG_CS), self.reg(UC_X86_REG_IP))
             raise Fault("the CPU stopped at %05X: %s" % (ip, e))
         if self.status is None:
             raise Fault("the program stopped without ending through DOS")
-        if self.key_next < len(self.keys) and self.args.all_keys:
-            raise Fault("%d keys were left unread" % (len(self.keys) - self.key_next))
+        unread = len(self.console_keys) if self.args.console else len(self.keys) - self.key_next
+        if unread and self.args.all_keys:
+            raise Fault("%d keys were left unread" % unread)
         if self.version < (2, 0):
             return self.status  # DOS 1 has none of the state below
-        # What the run left of DOS's state must be as it found it.
+        # What the run left of DOS's state must be as it found it; DOS
+        # itself puts back the Ctrl-C and critical error vectors.
+        if self.vector(0x1B) != BIOS_IRET:
+            raise Fault("the Ctrl-Break vector was not put back")
+        if self.break_flag_set():
+            raise Fault("the BIOS's break flag was left set")
+        if self.status == ABORTED:
+            return self.status  # a critical error handler cannot reach the rest
         if self.break_on != 1:
             raise Fault("BREAK was left off")
         if any(self.raw.values()):
@@ -478,7 +563,7 @@ class Dos:
         # Ctrl-C and Ctrl-Break must let the program go on (the handler
         # returns); a critical error must fail the call.
         self.call_handler(0x23, 0)
-        if self.call_handler(0x24, 0x1A00) != (3 if self.version >= (3, 0) else 0):
+        if self.call_handler(0x24, 0x1A00) != (FAIL if self.version >= (3, 0) else IGNORE):
             raise Fault("the critical error handler does not fail the call")
         return self.status
 
@@ -518,6 +603,12 @@ def main():
     p.add_argument("--last-row", type=int, default=0,
                    help="the byte at 0040:0084, rows - 1 on EGA and later BIOSes")
     p.add_argument("--old-bios", action="store_true", help="int 16h has no AH=05h")
+    p.add_argument("--ctrl-break-at", metavar="INDEXES",
+                   help="Ctrl-Break is pressed before each of these console keys (0: the first; "
+                   "the number of keys: after the last), as a comma-separated list")
+    p.add_argument("--critical-allows", type=lambda s: int(s, 0), default=0x1A, metavar="AH",
+                   help="what DOS 3 and later allow a critical error handler (default 0x1A: "
+                   "fail and retry, on a write)")
     p.add_argument("--events", help="file for what the program asked, a line each")
     p.add_argument("--all-keys", action="store_true", help="fail if keys are left unread")
     p.add_argument("--clocks", action="store_true",
