@@ -410,6 +410,44 @@ INSTANTIATE_TEST_SUITE_P(Devices, OutputTo,
                                          OutputDeviceCase{"file", {}, false}),
                          cases::Named());
 
+// DIDI /? shows its usage in DOS text and ends, touching nothing; other
+// arguments are ignored.
+struct ArgumentCase {
+  const char* name;
+  const char* tail;
+  bool usage;
+};
+
+class CommandLine : public Emulator, public testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(CommandLine, AsksForUsageOrIsIgnored) {
+  image::Bytes before = memory_with({hello});
+  Emulated e = emulate(before, hello_keys, {"--tail", GetParam().tail});
+  if (GetParam().usage) {
+    EXPECT_EQ(e.run.status, 0);
+    EXPECT_EQ(e.run.out.rfind("Usage: DIDI [/?]\r\n", 0), 0u) << e.run.out;
+    EXPECT_EQ(e.run.out.back(), '\n');
+    for (size_t at = e.run.out.find('\n'); at != std::string::npos;
+         at = e.run.out.find('\n', at + 1))
+      EXPECT_EQ(e.run.out[at - 1], '\r') << "a line end without CR";
+    EXPECT_EQ(e.events.find("key"), std::string::npos) << "a key was read";
+    EXPECT_TRUE(e.memory == dos_region::of(before)) << "memory was changed";
+  } else {
+    dos_region::LinuxRun on_linux = dos_region::on_linux(DIDI_BINARY, before, hello_keys);
+    EXPECT_EQ(e.run.out, on_linux.run.out);
+    EXPECT_EQ(e.run.status, on_linux.run.status);
+    EXPECT_TRUE(e.memory == on_linux.after) << "memory differs from the Linux build's";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine,
+                         testing::Values(ArgumentCase{"slash_question_mark", "/?", true},
+                                         ArgumentCase{"after_blanks", " \t/?", true},
+                                         ArgumentCase{"another_option", "/X", false},
+                                         ArgumentCase{"a_lone_slash", "/", false},
+                                         ArgumentCase{"its_own_name", "DIDI", false}),
+                         cases::Named());
+
 // The screen is cleared to its last row: what the BIOS keeps at 0040:0084
 // is that row only where the BIOS is an EGA's or later and the value is one
 // a screen can have; MDA and CGA always have 25 rows.

@@ -118,15 +118,17 @@ void make_raw(uint16_t handle, uint16_t info) {
   }
 }
 
-// Keys typed at the console, through the PC key map; redirected keys are the
-// keypad's codes as they stand.
+// Keys typed at the console, read from the BIOS and through the PC key map;
+// redirected keys are the keypad's codes as they stand. The BIOS gives every
+// key, Ctrl-Break's 0000h among them, to all kernels alike: FreeDOS's console
+// driver, read through DOS, waits for ever behind a 0000h.
 uint16_t console_key() {
   if (console.scan_pending) {
     console.scan_pending = false;
     return console.pending_scan;
   }
-  PcKey typed = {dos_console_key(), 0};
-  if (typed.code == 0) typed.scan = dos_console_key();
+  uint16_t word = bios_read_key();
+  PcKey typed = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)};
   PcKey key = keypad_key(typed);
   console.scan_pending = key.code == 0;
   console.pending_scan = key.scan;

@@ -132,13 +132,6 @@ void dos_set_vector(uint8_t number, uint16_t seg, uint16_t ofs);
     "pop ds" \
     parm [al] [cx] [dx] modify exact [ax];
 
-// One key from the console without echo and without a Ctrl-C check (AH=07h).
-uint8_t dos_console_key();
-#pragma aux dos_console_key = \
-    "mov ah, 07h" \
-    DOS_CALL \
-    value [al] modify exact [ax];
-
 // Creates or truncates a file (AH=3Ch), or opens one (AH=3Dh, for reading or
 // writing as mode says): its handle, 0xFFFF on failure.
 uint16_t dos_create(const char* path);
@@ -293,6 +286,17 @@ bool bios_video_is_ega();
     "sbb al, al" \
     "neg al" \
     value [al] modify exact [ax bx cx dx];
+
+// Waits for a key from the BIOS keyboard buffer (int 16h AH=00h): scan code
+// high, character low; 0 for an extended key's character, and 0000h for
+// Ctrl-Break.
+uint16_t bios_read_key();
+#pragma aux bios_read_key = \
+    BIOS_SAVE \
+    "xor ah, ah" \
+    KEYBOARD_CALL \
+    BIOS_RESTORE \
+    value [ax] modify exact [ax bx cx dx];
 
 // Puts a key (scan code high, character low) into the BIOS keyboard buffer,
 // int 16h AH=05h; false when the buffer is full, and on PC and XT BIOSes,

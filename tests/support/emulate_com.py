@@ -100,7 +100,8 @@ class Dos:
         self.out = bytearray()
         self.err = bytearray()
         self.status = None
-        self.console_keys = self.with_breaks(self.keys, args.ctrl_break_at)
+        self.console_keys = self.bios_words(self.keys, args.ctrl_break_at)
+        self.pending_scan = None  # of an extended key read through DOS
         self.break_on = 1
         self.break_reads = 0
         self.raw = {0: False, 1: False}
@@ -118,15 +119,21 @@ class Dos:
         self.timed_clocks = None
 
     @staticmethod
-    def with_breaks(keys, at):
-        """The console's keys with CTRL_BREAK before each index in at."""
+    def bios_words(keys, at):
+        """The console's keys as the BIOS keeps them, a character k as k and
+        an extended key (0, scan) as scan << 8, with CTRL_BREAK before each
+        byte index in at."""
         marks = [int(i) for i in at.split(",")] if at else []
-        typed = []
-        for i in range(len(keys) + 1):
-            typed.extend([CTRL_BREAK] * marks.count(i))
-            if i < len(keys):
-                typed.append(keys[i])
-        return typed
+        words = []
+        i = 0
+        while i <= len(keys):
+            words.extend([CTRL_BREAK] * marks.count(i))
+            if i == len(keys):
+                break
+            extended = keys[i] == 0 and i + 1 < len(keys)
+            words.append(keys[i + 1] << 8 if extended else keys[i])
+            i += 2 if extended else 1
+        return words
 
     # Memory and registers.
     def reg(self, r):
@@ -342,21 +349,34 @@ class Dos:
         self.carry(False)
 
     def dos_console_key(self, al, bx, cx, dx, ds):
+        """As the FreeDOS kernel reads the console: 03h for as long as the
+        BIOS's break flag is set, and for ever nothing behind a 0000h."""
         if not self.args.console:
             raise Fault("console key read while the keys are redirected")
-        if self.console_keys and self.console_keys[0] == CTRL_BREAK:
-            self.console_keys[0:1] = self.ctrl_break()
+        if self.pending_scan is not None:
+            self.set(UC_X86_REG_AX, 0x0700 | self.pending_scan)
+            self.pending_scan = None
+            return
+        self.next_bios_key()
         if self.break_flag_set():
-            # As the FreeDOS kernel reads a character while the flag is set.
             self.break_reads += 1
             if self.break_reads > 1000:
                 raise Fault("the program reads 03h for ever after Ctrl-Break")
             self.set(UC_X86_REG_AX, 0x0703)
             return
+        if self.console_keys[0] == 0:
+            raise Fault("DOS waits for ever behind the BIOS's Ctrl-Break key 0000h")
+        word = self.console_keys.pop(0)
+        self.events.append("key")
+        self.pending_scan = word >> 8 if word & 0xFF == 0 else None
+        self.set(UC_X86_REG_AX, 0x0700 | word & 0xFF)
+
+    def next_bios_key(self):
+        """Makes the BIOS's next key ready, pressing Ctrl-Break if it is due."""
+        if self.console_keys and self.console_keys[0] == CTRL_BREAK:
+            self.console_keys[0] = self.ctrl_break()
         if not self.console_keys:
             raise Fault("waits for a key at the console after the last one")
-        self.events.append("key")
-        self.set(UC_X86_REG_AX, 0x0700 | self.console_keys.pop(0))
 
     def ctrl_break(self):
         """What the BIOS does for Ctrl-Break: sets its flag, calls int 1Bh
@@ -366,7 +386,7 @@ class Dos:
         self.uc.mem_write(BREAK_FLAG, bytes([flags | 0x80]))
         if self.vector(0x1B) != BIOS_IRET:
             self.call_handler(0x1B, self.reg(UC_X86_REG_AX))
-        return [0, 0]
+        return 0x0000
 
     def break_flag_set(self):
         return self.uc.mem_read(BREAK_FLAG, 1)[0] & 0x80 != 0
@@ -492,13 +512,27 @@ class Dos:
             self.set(UC_X86_REG_BX, 0xDEAD)
 
     def int16(self):
-        if self.reg(UC_X86_REG_AX) >> 8 != 0x05:
-            raise Fault("int 16h AH=%02Xh is not served" % (self.reg(UC_X86_REG_AX) >> 8))
+        ah = self.reg(UC_X86_REG_AX) >> 8
+        if ah == 0x00:
+            self.read_bios_key()
+            return
+        if ah != 0x05:
+            raise Fault("int 16h AH=%02Xh is not served" % ah)
         if self.args.old_bios:
             return  # PC and XT BIOSes have no AH=05h and change nothing
         self.typed.extend(self.reg(UC_X86_REG_CX).to_bytes(2, "little"))
         self.set(UC_X86_REG_AX, self.reg(UC_X86_REG_AX) & 0xFF00)  # AL 0: stored
         for r in (UC_X86_REG_BP, UC_X86_REG_SI, UC_X86_REG_DI, UC_X86_REG_BX, UC_X86_REG_DX):
+            self.set(r, 0xDEAD)
+
+    def read_bios_key(self):
+        if not self.args.console:
+            raise Fault("BIOS key read while the keys are redirected")
+        self.next_bios_key()
+        self.events.append("key")
+        self.set(UC_X86_REG_AX, self.console_keys.pop(0))
+        for r in (UC_X86_REG_BP, UC_X86_REG_SI, UC_X86_REG_DI, UC_X86_REG_BX, UC_X86_REG_CX,
+                  UC_X86_REG_DX):
             self.set(r, 0xDEAD)
 
     # Interrupt handlers the program installed, called as DOS would.

@@ -8,7 +8,8 @@ DGROUP  group   _TEXT
 _TEXT   segment word public 'CODE'
         assume  cs:DGROUP
         public  dos_exec_
-; AX: the program's path, DX: its parameter block (both in DS = ES).
+; AX: the program's path, DX: its parameter block, both in DS (the compiled
+; code does not keep ES equal to it).
 dos_exec_:
         push    bx
         push    cx
@@ -20,6 +21,8 @@ dos_exec_:
         push    es
         mov     cs:saved_ss, ss
         mov     cs:saved_sp, sp
+        push    ds
+        pop     es
         mov     bx, dx
         mov     dx, ax
         mov     ax, 4B00h

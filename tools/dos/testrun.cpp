@@ -2,20 +2,24 @@
 // interpreter (SHELL=A:\TESTRUN.COM A:\RUNS.TXT in FDCONFIG.SYS). Each line
 // of SCRIPT is one run:
 //
-//   PROGRAM IN OUT MEMORY [HOLE PARAGRAPHS]
+//   PROGRAM[=ARGUMENT] IN OUT MEMORY [HOLE PARAGRAPHS]
 //
 // MEMORY is copied into the stretch of real memory from linear 0x1C000 (the
 // rest of the stretch is zeroed), PROGRAM runs with standard input from IN
 // ("-" for the console, where the keys are typed) and standard output to OUT
 // (written over if it exists, so that it can lie on a write-protected disk),
 // and then the stretch is written back over MEMORY up to its last byte that
-// is not 0. The stretch is a memory block of this program's, so DOS never
+// is not 0. ARGUMENT, if given, is PROGRAM's command line ('=' is in no DOS
+// file name). The stretch is a memory block of this program's, so DOS never
 // loads a program over it; with HOLE and PARAGRAPHS (hex), those paragraphs
 // of it are the only free memory, so DOS loads PROGRAM there.
 //
 // What happens goes to AUX, the first serial port, as lines: "READY" before
-// a run whose keys are typed, what PROGRAM writes to standard error, "STATUS
-// n" after each run, "FAILED what" when a run cannot be made, and "END".
+// a run whose keys are typed, what PROGRAM writes to standard error, "LEFT
+// what" for each thing a run leaves behind for the program after it (the
+// Ctrl-Break vector changed, the BIOS's break flag set, keys in the BIOS's
+// buffer), "STATUS n" after each run, "FAILED what" when a run cannot be
+// made, and "END".
 // Then the APM BIOS switches the machine off.
 #include <i86.h>
 
@@ -59,7 +63,8 @@ struct ExecBlock {
 
 struct Run {
   char* program;
-  char* in;  // "-": the console
+  const char* argument;  // "" for none
+  char* in;              // "-": the console
   char* out;
   char* memory;
   uint16_t hole;  // 0: none
@@ -196,11 +201,30 @@ void restore(uint16_t saved, uint16_t target) {
   dos_close(saved);
 }
 
+uint8_t bios_byte(uint16_t ofs) {
+  return *static_cast<const uint8_t __far*>(MK_FP(0x40, ofs));
+}
+
+void report_left_behind(uint32_t break_vector) {
+  if (dos_vector(0x1B) != break_vector) report("LEFT the Ctrl-Break vector changed\r\n");
+  if ((bios_byte(0x71) & 0x80) != 0) report("LEFT the break flag set\r\n");
+  if (bios_byte(0x1A) != bios_byte(0x1C)) report("LEFT keys in the BIOS's buffer\r\n");
+}
+
+// The command tail in this program's PSP, which the program run is given: its
+// length at 80h, a space and the argument from 81h, and CR.
+void set_command_tail(const char* argument) {
+  char* tail = reinterpret_cast<char*>(0x81);
+  uint8_t length = 0;
+  if (*argument != 0) tail[length++] = ' ';
+  while (*argument != 0 && length < 125) tail[length++] = *argument++;
+  tail[length] = '\r';
+  *reinterpret_cast<uint8_t*>(0x80) = length;
+}
+
 void execute(const Run& run) {
   uint16_t psp = own_first_paragraph;
   ExecBlock block = {0, 0x80, psp, 0x5C, psp, 0x6C, psp};
-  *reinterpret_cast<uint8_t*>(0x80) = 0;  // an empty command tail
-  *reinterpret_cast<char*>(0x81) = '\r';
   uint16_t saved_in = dos_duplicate(dos::stdin_handle);
   uint16_t saved_out = dos_duplicate(dos::stdout_handle);
   uint16_t saved_err = dos_duplicate(dos::stderr_handle);
@@ -214,7 +238,10 @@ void execute(const Run& run) {
     bios_flush_keys();
     report("READY\r\n");
   }
+  uint32_t break_vector = dos_vector(0x1B);
+  set_command_tail(run.argument);
   uint16_t error = dos_exec(run.program, &block);
+  report_left_behind(break_vector);
   restore(saved_in, dos::stdin_handle);
   restore(saved_out, dos::stdout_handle);
   restore(saved_err, dos::stderr_handle);
@@ -268,6 +295,14 @@ void make_line(char* line) {
   Run run;
   run.program = next_word(line);
   if (run.program == 0) return;  // an empty line
+  run.argument = "";
+  for (char* at = run.program; *at != 0; ++at) {
+    if (*at == '=') {
+      *at = 0;
+      run.argument = at + 1;
+      break;
+    }
+  }
   run.in = next_word(line);
   run.out = next_word(line);
   run.memory = next_word(line);

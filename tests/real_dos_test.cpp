@@ -1,8 +1,10 @@
-// DIDI.COM on the FreeDOS kernel, booted from a floppy under QEMU: a real DOS
-// with its own memory chain, devices, disk buffers and critical errors, and
-// keys typed on QEMU's PC keyboard. The boot's one program is TESTRUN, which
-// makes the runs one after another and reports on the serial port; each run
-// must give the output, status and memory that the Linux build gives.
+// DIDI.COM on real DOS kernels, each booted from a floppy under QEMU: FreeDOS
+// and Enhanced DR-DOS, two code bases, each with its own memory chain,
+// devices, disk buffers, critical errors and Ctrl-Break, and keys typed on
+// QEMU's PC keyboard. The boot's one program is TESTRUN, which makes the runs
+// one after another and reports on the serial port; each run must give the
+// output, status and memory that the Linux build gives, and leave nothing
+// behind for the program after it.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -25,13 +27,31 @@
 
 namespace {
 
+using cases::PrintTo;
 using namespace std::string_literals;
 using scenarios::Scenario;
 
 const char* const qemu = "/usr/bin/qemu-system-i386";
-const std::string kernel = std::string(DIDI_FREEDOS_DIR) + "/KERNEL.SYS";
-const std::string boot_sector = std::string(DIDI_FREEDOS_DIR) + "/fat12-boot.bin";
 using keypad::enter;
+
+// A kernel is KERNEL.SYS in its folder, booted by the FAT12 boot sector
+// fat12-boot.bin beside it or, failing that, beside the FreeDOS kernel (both
+// speak the FreeDOS load protocol).
+struct Kernel {
+  const char* name;
+  std::string folder;
+  const char* config;  // the file that names TESTRUN as the shell
+  std::string kernel() const { return folder + "/KERNEL.SYS"; }
+  std::string boot_sector() const {
+    std::string own = folder + "/fat12-boot.bin";
+    return access(own.c_str(), R_OK) == 0 ? own : DIDI_FREEDOS_DIR "/fat12-boot.bin";
+  }
+};
+
+const Kernel kernels[] = {
+    {"freedos", DIDI_FREEDOS_DIR, "FDCONFIG.SYS"},
+    {"edrdos", DIDI_EDRDOS_DIR, "DCONFIG.SYS"},
+};
 
 // The second floppy drive is write-protected, with one empty file on it.
 const char* const protected_output = "B:\\O.TXT";
@@ -51,13 +71,19 @@ struct DosRun {
 struct Outcome {
   int status = -1;
   std::string output;
-  std::string error;   // standard error, with LF line ends
-  std::string memory;  // the stretch after the run
+  std::string error;        // standard error, with LF line ends
+  std::string memory;       // the stretch after the run
+  std::string left_behind;  // TESTRUN's LEFT lines, a line each
 };
 
-bool tools_present() {
-  return access(qemu, X_OK) == 0 && access(kernel.c_str(), R_OK) == 0 &&
-         process::run({"/bin/sh", "-c", "command -v mformat && command -v mcopy"}, "").status == 0;
+// What is missing to boot a kernel: "" when nothing is.
+std::string missing_for(const Kernel& k) {
+  if (access(qemu, X_OK) != 0) return "qemu-system-i386 (Debian's qemu-system-x86)";
+  if (process::run({"/bin/sh", "-c", "command -v mformat && command -v mcopy"}, "").status != 0)
+    return "mformat and mcopy (Debian's mtools)";
+  if (access(k.kernel().c_str(), R_OK) != 0) return k.kernel();
+  if (access(k.boot_sector().c_str(), R_OK) != 0) return k.boot_sector();
+  return "";
 }
 
 std::string hex(unsigned value) {
@@ -125,8 +151,9 @@ class Monitor {
 // disk as a user unpacks it if one is named; the results stay in the folder.
 class Boot {
  public:
-  Boot(std::vector<DosRun> runs, const std::string& config, const std::string& package = "")
-      : runs_(std::move(runs)) {
+  Boot(const Kernel& kernel, std::vector<DosRun> runs, const std::string& config,
+       const std::string& package = "")
+      : kernel_(kernel), runs_(std::move(runs)) {
     write_disks(config, package);
     if (!failure_.empty()) return;
     std::thread machine([this] { qemu_ = process::run(qemu_command(), ""); });
@@ -140,8 +167,9 @@ class Boot {
  private:
   void write_disks(const std::string& config, const std::string& package) {
     std::string runs;
-    std::vector<std::string> files = {kernel, DIDI_DOS_DIR "/TESTRUN.COM", DIDI_DOS_DIR "/DIDI.COM",
-                                      dir_.path("FDCONFIG.SYS"), dir_.path("RUNS.TXT")};
+    std::vector<std::string> files = {kernel_.kernel(), DIDI_DOS_DIR "/TESTRUN.COM",
+                                      DIDI_DOS_DIR "/DIDI.COM", dir_.path(kernel_.config),
+                                      dir_.path("RUNS.TXT")};
     for (const DosRun& run : runs_) {
       runs += script_line(run);
       process::write_file(dir_.path("M" + run.tag + ".BIN"), trimmed(dos_region::of(run.before)));
@@ -152,7 +180,7 @@ class Boot {
       }
     }
     process::write_file(dir_.path("RUNS.TXT"), runs);
-    process::write_file(dir_.path("FDCONFIG.SYS"),
+    process::write_file(dir_.path(kernel_.config),
                         "SHELL=A:\\TESTRUN.COM A:\\RUNS.TXT\r\n" + config);
     process::write_file(dir_.path("O.TXT"), "");
     std::vector<std::string> copy = {"mcopy", "-s", "-i", dir_.path("a.img")};
@@ -168,7 +196,8 @@ class Boot {
     }
     copy.push_back("::");
     for (const auto& command : std::vector<std::vector<std::string>>{
-             {"mformat", "-C", "-i", dir_.path("a.img"), "-f", "1440", "-B", boot_sector, "::"},
+             {"mformat", "-C", "-i", dir_.path("a.img"), "-f", "1440", "-B", kernel_.boot_sector(),
+              "::"},
              copy,
              {"mformat", "-C", "-i", dir_.path("b.img"), "-f", "1440", "::"},
              {"mcopy", "-i", dir_.path("b.img"), dir_.path("O.TXT"), "::"}}) {
@@ -251,12 +280,17 @@ class Boot {
   void read_results() {
     size_t next = 0;
     std::string error;  // of the run under way
+    std::string left_behind;
     for (const auto& line : serial_lines()) {
       if (line.rfind("STATUS ", 0) == 0 && next < runs_.size()) {
         Outcome& outcome = outcomes_[runs_[next++].tag];
         outcome.status = std::stoi(line.substr(7));
         outcome.error = error;
+        outcome.left_behind = left_behind;
         error.clear();
+        left_behind.clear();
+      } else if (line.rfind("LEFT ", 0) == 0) {
+        left_behind += line.substr(5) + "\n";
       } else if (line.rfind("FAILED", 0) == 0) {
         failure_ = "TESTRUN: " + line;
       } else if (line != "READY" && line != "END") {
@@ -280,6 +314,7 @@ class Boot {
     }
   }
 
+  const Kernel& kernel_;
   process::TempDir dir_;
   std::vector<DosRun> runs_;
   std::map<std::string, Outcome> outcomes_;
@@ -342,6 +377,31 @@ DosRun typed_on_the_pc_keyboard() {
   return run;
 }
 
+// Ctrl-Break (Ctrl+Pause) at every wait, the last one ended by it: a key
+// that the editor ignores and that leaves nothing pending, with output to a
+// file (tag BF) or to the console (BC).
+DosRun ctrl_break_at_every_wait(const std::string& tag, const std::string& out) {
+  DosRun run;
+  run.tag = tag;
+  run.before = memory_with({{0x1C650, 200, "HELLO"}});
+  run.in = "-";
+  run.out = out;
+  const std::string ctrl_break = "ctrl-pause";
+  run.typed = {ctrl_break, "h", "e", ctrl_break, "l",        "l", "9", "ret", ctrl_break,
+               "2",        "0", "0", "ret",      ctrl_break, "h", "i", "ret", ctrl_break};
+  const std::string bios_break_key = "\0\0"s;
+  run.keys = bios_break_key + "HE" + bios_break_key + "LL9" + enter + bios_break_key + "200" +
+             enter + bios_break_key + "HI" + enter + bios_break_key;
+  return run;
+}
+
+// DIDI /? shows its usage and ends; other arguments are ignored.
+DosRun with_argument(const std::string& tag, const std::string& argument) {
+  DosRun run = scenario_run(tag, scenario_named("saves a string"));
+  run.program += "=" + argument;
+  return run;
+}
+
 // The program as the DOS package installs it, in BIN.
 DosRun from_the_package() {
   DosRun run = scenario_run("PK", scenario_named("saves a string"));
@@ -369,27 +429,63 @@ std::vector<DosRun> main_runs() {
   runs.push_back(loaded_in_the_stretch("H2", dix_memory, dix_keys, 0x1CE0));
   runs.push_back(to_protected_disk("WP"));
   runs.push_back(from_the_package());
-  runs.push_back(typed_on_the_pc_keyboard());  // last: without its keys mapped it never ends
+  runs.push_back(with_argument("US", "/?"));
+  runs.push_back(with_argument("UX", "/X"));
+  // Last: a typed run that does not end with its keys ends the boot.
+  runs.push_back(typed_on_the_pc_keyboard());
+  runs.push_back(ctrl_break_at_every_wait("BF", ""));
+  runs.push_back(ctrl_break_at_every_wait("BC", "CON"));
   return runs;
 }
 
-const Boot& main_boot() {
-  static const Boot boot(main_runs(), "", DIDI_DOS_PACKAGE);
-  return boot;
+// One boot of each kind per kernel, made when a test first needs it.
+const Boot& main_boot(const Kernel& kernel) {
+  static std::map<std::string, std::unique_ptr<Boot>> boots;
+  auto& boot = boots[kernel.name];
+  if (!boot) boot = std::make_unique<Boot>(kernel, main_runs(), "", DIDI_DOS_PACKAGE);
+  return *boot;
 }
 
 // DOS 2.11 has no "fail" for a critical error and no call to commit a file.
-const Boot& dos_2_boot() {
-  static const Boot boot({scenario_run("0", 0), to_protected_disk("WP")}, "VERSION=2.11\r\n");
-  return boot;
+const Boot& dos_2_boot(const Kernel& kernel) {
+  static std::map<std::string, std::unique_ptr<Boot>> boots;
+  auto& boot = boots[kernel.name];
+  if (!boot) {
+    boot = std::make_unique<Boot>(
+        kernel, std::vector<DosRun>{scenario_run("0", 0), to_protected_disk("WP")},
+        "VERSION=2.11\r\n");
+  }
+  return *boot;
 }
 
-class FreeDos : public testing::Test {
+// Each test runs on every kernel; one that is missing is skipped with what
+// is missing, and fails under CI.
+#define REQUIRE_KERNEL(k)              \
+  REQUIRE_TOOL(missing_for(k).empty(), \
+               "no " + missing_for(k) + ": DIDI.COM is not run on the " + (k).name + " kernel")
+
+class RealDos : public testing::TestWithParam<Kernel> {
  protected:
-  void SetUp() override {
-    REQUIRE_TOOL(tools_present(),
-                 "qemu-system-i386, mtools or the FreeDOS kernel is missing: "
-                 "DIDI.COM is not run on a real DOS kernel");
+  void SetUp() override { REQUIRE_KERNEL(GetParam()); }
+  const Boot& main() const { return main_boot(GetParam()); }
+  const Boot& dos_2() const { return dos_2_boot(GetParam()); }
+};
+
+struct KernelNamed {
+  std::string operator()(const testing::TestParamInfo<Kernel>& info) const {
+    return info.param.name;
+  }
+};
+
+class RealDosScenario : public testing::TestWithParam<std::tuple<Kernel, size_t>> {
+ protected:
+  void SetUp() override { REQUIRE_KERNEL(std::get<0>(GetParam())); }
+};
+
+struct KernelScenarioNamed {
+  std::string operator()(const testing::TestParamInfo<std::tuple<Kernel, size_t>>& info) const {
+    return std::string(std::get<0>(info.param).name) + "_" +
+           scenarios::identifier(scenarios::all()[std::get<1>(info.param)].name);
   }
 };
 
@@ -407,52 +503,86 @@ std::string outside_hole(std::string memory, const DosRun& run) {
 const Outcome* made(const Boot& boot, const std::string& tag) {
   const Outcome& outcome = boot.outcome(tag);
   EXPECT_NE(outcome.status, -1) << "run " << tag << " was not made: " << boot.failure();
+  EXPECT_EQ(outcome.left_behind, "") << "run " << tag << " left this behind";
   return outcome.status == -1 ? nullptr : &outcome;
 }
 
+// Output to the console is on the screen, not in a file: only the status
+// and the memory are compared then.
 void expect_same_as_linux(const Boot& boot, const DosRun& run) {
   const Outcome* made_run = made(boot, run.tag);
   if (made_run == nullptr) return;
   const Outcome& dos = *made_run;
   dos_region::LinuxRun on_linux = dos_region::on_linux(DIDI_BINARY, run.before, run.keys);
-  EXPECT_EQ(dos.output, on_linux.run.out);
-  EXPECT_EQ(dos.error, on_linux.run.err);
+  if (run.out != "CON") {
+    EXPECT_EQ(dos.output, on_linux.run.out);
+    EXPECT_EQ(dos.error, on_linux.run.err);
+  }
   EXPECT_EQ(dos.status, on_linux.run.status);
   EXPECT_TRUE(outside_hole(dos.memory, run) == outside_hole(on_linux.after, run))
       << "memory differs from the Linux build's";
 }
 
-class FreeDosScenario : public FreeDos, public testing::WithParamInterface<size_t> {};
-
-TEST_P(FreeDosScenario, KeysRedirected) {
-  expect_same_as_linux(main_boot(), scenario_run(std::to_string(GetParam()), GetParam()));
+TEST_P(RealDosScenario, KeysRedirected) {
+  auto [kernel, index] = GetParam();
+  expect_same_as_linux(main_boot(kernel), scenario_run(std::to_string(index), index));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, FreeDosScenario,
-                         testing::Range(size_t{0}, scenarios::all().size()),
-                         cases::ScenarioNamed());
+INSTANTIATE_TEST_SUITE_P(Scenarios, RealDosScenario,
+                         testing::Combine(testing::ValuesIn(kernels),
+                                          testing::Range(size_t{0}, scenarios::all().size())),
+                         KernelScenarioNamed());
 
-TEST_F(FreeDos, NulGivesNoKeys) {
+TEST_P(RealDos, NulGivesNoKeys) {
   DosRun nul = scenario_run("NUL", scenario_named("no keys at all"));
-  expect_same_as_linux(main_boot(), nul);
+  nul.in = "NUL";
+  expect_same_as_linux(main(), nul);
 }
 
-TEST_F(FreeDos, LoadedInTheStretchNeverFindsItsOwnName) {
+TEST_P(RealDos, LoadedInTheStretchNeverFindsItsOwnName) {
   const Scenario& not_found = scenarios::all()[scenario_named("name not found")];
-  expect_same_as_linux(main_boot(), loaded_in_the_stretch("H1", scenarios::image_before(not_found),
-                                                          not_found.keys, 0x2000));
+  expect_same_as_linux(main(), loaded_in_the_stretch("H1", scenarios::image_before(not_found),
+                                                     not_found.keys, 0x2000));
 }
 
-TEST_F(FreeDos, LoadedInTheStretchPassesOverItsBlockNameAndPath) {
-  expect_same_as_linux(main_boot(), loaded_in_the_stretch("H2", dix_memory, dix_keys, 0x1CE0));
+TEST_P(RealDos, LoadedInTheStretchPassesOverItsBlockNameAndPath) {
+  expect_same_as_linux(main(), loaded_in_the_stretch("H2", dix_memory, dix_keys, 0x1CE0));
 }
 
-TEST_F(FreeDos, RunsAsThePackageInstallsIt) {
-  expect_same_as_linux(main_boot(), from_the_package());
+TEST_P(RealDos, RunsAsThePackageInstallsIt) {
+  expect_same_as_linux(main(), from_the_package());
 }
 
-TEST_F(FreeDos, KeysTypedOnAPcKeyboard) {
-  expect_same_as_linux(main_boot(), typed_on_the_pc_keyboard());
+TEST_P(RealDos, KeysTypedOnAPcKeyboard) {
+  expect_same_as_linux(main(), typed_on_the_pc_keyboard());
+}
+
+TEST_P(RealDos, CtrlBreakIsAKeyTheEditorIgnores) {
+  expect_same_as_linux(main(), ctrl_break_at_every_wait("BF", ""));
+  expect_same_as_linux(main(), ctrl_break_at_every_wait("BC", "CON"));
+}
+
+// Each line of DOS text ends in CR LF.
+bool dos_text(const std::string& text) {
+  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+    if (at == 0 || text[at - 1] != '\r') return false;
+  }
+  return !text.empty() && text.back() == '\n';
+}
+
+TEST_P(RealDos, SlashQuestionMarkShowsTheUsage) {
+  const Outcome* outcome = made(main(), "US");
+  if (outcome == nullptr) return;
+  EXPECT_EQ(outcome->status, 0);
+  EXPECT_EQ(outcome->output.rfind("Usage: DIDI [/?]\r\n", 0), 0u) << outcome->output;
+  EXPECT_TRUE(dos_text(outcome->output)) << outcome->output;
+  EXPECT_EQ(outcome->error, "");
+  EXPECT_TRUE(outcome->memory == dos_region::of(with_argument("US", "/?").before))
+      << "memory was changed";
+}
+
+TEST_P(RealDos, OtherArgumentsAreIgnored) {
+  expect_same_as_linux(main(), with_argument("UX", "/X"));
 }
 
 // The dialogue cannot reach the disk: DOS takes the writes into its buffers,
@@ -466,16 +596,18 @@ void expect_nothing_saved(const Boot& boot) {
       << "memory was changed";
 }
 
-TEST_F(FreeDos, OutputToAWriteProtectedDiskSavesNothing) {
-  expect_nothing_saved(main_boot());
+TEST_P(RealDos, OutputToAWriteProtectedDiskSavesNothing) {
+  expect_nothing_saved(main());
 }
 
-TEST_F(FreeDos, DosTwoRunsTheDialogue) {
-  expect_same_as_linux(dos_2_boot(), scenario_run("0", 0));
+TEST_P(RealDos, DosTwoRunsTheDialogue) {
+  expect_same_as_linux(dos_2(), scenario_run("0", 0));
 }
 
-TEST_F(FreeDos, DosTwoOutputToAWriteProtectedDiskSavesNothing) {
-  expect_nothing_saved(dos_2_boot());
+TEST_P(RealDos, DosTwoOutputToAWriteProtectedDiskSavesNothing) {
+  expect_nothing_saved(dos_2());
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, RealDos, testing::ValuesIn(kernels), KernelNamed());
 
 }  // namespace
