@@ -1,8 +1,8 @@
 #!/bin/sh
 # Estimates the 8088 clocks of DIDI.COM's scan over the whole window (a name
-# that is not there) for several memory contents, against the floor: REPNE
-# SCASB over the same 31,232 bytes, 9 clocks a start and 15 a byte, in 31
-# windows. The clocks come from running DIDI.COM on an emulated CPU with a
+# that is not there) for several memory contents, against REPNE SCASB
+# reading every one of the same 31,232 bytes, 9 clocks a start and 15 a byte,
+# in 31 windows (the "floor" row, which a skip search may beat). The clocks come from running DIDI.COM on an emulated CPU with a
 # bus-bound estimate (see tests/support/emulate_com.py). Run from the
 # repository after a build with Open Watcom (scripts/test.sh).
 set -eu

@@ -77,7 +77,8 @@ file(MAKE_DIRECTORY ${DOS_OUT}/obj)
 
 didi_dos_program(DIDI.COM 4096
   driver/zudovor.cpp input/get_str.cpp memfile/didi.cpp platform/text.cpp platform/pc_keys.cpp
-  platform/dos/console.cpp platform/dos/memory_window.cpp platform/dos/main.cpp)
+  platform/dos/console.cpp platform/dos/memory_window.cpp platform/dos/scan.asm
+  platform/dos/main.cpp)
 didi_dos_program(LOADMEM.COM 1024 tools/dos/loadmem.cpp)
 didi_dos_program(DUMPMEM.COM 1024 tools/dos/dumpmem.cpp)
 didi_dos_program(KEYS.COM 1024 tools/dos/keys.cpp)

@@ -184,6 +184,76 @@ INSTANTIATE_TEST_SUITE_P(
                       0}),
     cases::Named());
 
+// The scan finds what the Linux build's finds however the name's bytes lie
+// about: a skip search that steps over a name, or takes a near match, does
+// so only through a slip. The stretch is filled with filler, then the files
+// are laid over it.
+struct ScanCase {
+  const char* name;
+  std::string filler;
+  std::vector<image::MemoryFile> files;
+  std::string typed;  // the name as the keypad types it
+  std::string size;
+};
+
+class SkipSearch : public Emulator, public testing::WithParamInterface<ScanCase> {};
+
+image::Bytes filled(const ScanCase& c) {
+  image::Bytes bytes(scenarios::image_size, 0);
+  for (uint32_t at = didi::format::scan_start; !c.filler.empty() && at < didi::format::scan_end;
+       ++at)
+    bytes[at] = static_cast<uint8_t>(c.filler[(at - didi::format::scan_start) % c.filler.size()]);
+  for (const auto& file : c.files) image::lay_memory_file(bytes, file);
+  return bytes;
+}
+
+TEST_P(SkipSearch, FindsWhatTheLinuxBuildFinds) {
+  const ScanCase& c = GetParam();
+  image::Bytes before = filled(c);
+  std::string keys = c.typed + enter + c.size + enter + "HI" + enter + "x";
+  Emulated e = emulate(before, keys, {});
+  dos_region::LinuxRun on_linux = dos_region::on_linux(DIDI_BINARY, before, keys);
+  EXPECT_EQ(e.run.out, on_linux.run.out);
+  EXPECT_EQ(e.run.status, on_linux.run.status);
+  EXPECT_TRUE(e.memory == on_linux.after) << "memory differs from the Linux build's";
+}
+
+// Bytes of a few letters, from a fixed seed: near matches everywhere.
+std::string letters(const char* alphabet, unsigned seed) {
+  std::string bytes(4093, ' ');  // not a divisor of a window's 1024
+  for (char& b : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    b = alphabet[(seed >> 16) % std::strlen(alphabet)];
+  }
+  return bytes;
+}
+
+constexpr uint32_t window_2 = didi::format::scan_start + 2 * didi::format::window_bytes;
+
+INSTANTIATE_TEST_SUITE_P(
+    Memories, SkipSearch,
+    testing::Values(
+        ScanCase{"every_byte_its_last_letter", "L", {{0x1F000, 200, "HELL"}}, "HELL", "200"},
+        ScanCase{"every_byte_its_first_letter", "H", {{0x1F000, 200, "HELL"}}, "HELL", "200"},
+        ScanCase{"periodic_near_matches", "HAHAHAHAX", {{0x20123, 300, "HAHAHA"}}, "HAHAHA", "300"},
+        ScanCase{"one_letter_first_of_many", "JJJJA", {}, "A", "200"},
+        ScanCase{
+            "eight_letters", "ABCDEFGABCDEFGHX", {{0x21001, 400, "ABCDEFGH"}}, "ABCDEFGH", "400"},
+        ScanCase{"across_a_window_end", "", {{window_2 - 2, 200, "HELL9"}}, "HELL9", "200"},
+        ScanCase{"at_a_window_start", "", {{window_2, 200, "HELL9"}}, "HELL9", "200"},
+        ScanCase{"near_match_across_a_window_end",
+                 "",
+                 {{window_2 - 3, 200, "HELLX"}, {window_2 + 500, 200, "HELL9"}},
+                 "HELL9",
+                 "200"},
+        ScanCase{"in_the_last_window", "", {{0x23B00, 200, "HELL9"}}, "HELL9", "200"},
+        ScanCase{"near_the_stretch_end", "", {{0x23BFE, 200, "HELL9"}}, "HELL9", "200"},
+        ScanCase{"random_letters", letters("HEL", 1), {{0x22222, 200, "HELL"}}, "HELL", "200"},
+        ScanCase{
+            "random_letters_again", letters("HELO", 7), {{0x1C9AB, 200, "HELL9"}}, "HELL9", "200"},
+        ScanCase{"random_letters_not_found", letters("EHL", 3), {}, "HELL", "200"}),
+    cases::Named());
+
 // Keys from a character device that is not the console go through handle 0,
 // and their end ends the run.
 struct DeviceCase {

@@ -6,38 +6,11 @@
 #include "host.h"
 #include "memory.h"
 
-// The first offset from ofs on in count bytes of segment seg (count is not
-// 0) at which the byte first and then the rest bytes at text stand; ofs +
-// count if there is none. The 8086's own string instructions do the work:
-// REPNE SCASB looks for the first byte in 15 clocks a byte on an 8088, REPE
-// CMPSB compares the rest in 22; a compiled byte loop took some 69. A
-// resident program may return from DOS with the direction flag set, so it is
-// cleared here.
-uint16_t far_find(uint16_t seg, uint16_t ofs, uint16_t count, const char* text, uint16_t rest,
-                  uint8_t first);
-// clang-format off
-#pragma aux far_find = \
-    "cld" \
-    "next:" \
-    "repne scasb" \
-    "jne done" \
-    "push cx" \
-    "push di" \
-    "push si" \
-    "mov cx, dx" \
-    "cmp cx, cx" \
-    "repe cmpsb" \
-    "pop si" \
-    "pop di" \
-    "pop cx" \
-    "je found" \
-    "jcxz done" \
-    "jmp next" \
-    "found:" \
-    "dec di" \
-    "done:" \
-    parm [es] [di] [cx] [si] [dx] [al] value [di] modify exact [cx di];
-// clang-format on
+// The first offset from ofs on, below end, of segment seg at which the count
+// bytes (1 to 254) at text stand; end if there is none (scan.asm).
+extern "C" uint16_t far_find(uint16_t seg, uint16_t ofs, uint16_t end, const char* text,
+                             uint16_t count);
+#pragma aux far_find parm[ax][di][dx][si][cx] value[di] modify exact[ax bx cx dx si di es];
 
 namespace didi {
 
@@ -75,8 +48,7 @@ inline bool own_memory(uint16_t seg, uint16_t ofs) {
 inline uint16_t find_bytes(uint16_t seg, uint16_t ofs, uint16_t end, const char* text,
                            uint8_t count) {
   for (; ofs < end; ++ofs) {
-    ofs = far_find(seg, ofs, static_cast<uint16_t>(end - ofs), text + 1,
-                   static_cast<uint16_t>(count - 1), static_cast<uint8_t>(text[0]));
+    ofs = far_find(seg, ofs, end, text, count);
     if (ofs == end || !own_memory(seg, ofs)) break;
   }
   return ofs;
