@@ -116,8 +116,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "0",
                     ext('\x78') + ext('\x81')},
         DecoderCase{"alt_other", "\x1b-", unknown},
-        DecoderCase{"unknown_sequences_are_one_key", "\x1b[200~\x1b[2D\x1bOz",
+        DecoderCase{"unknown_sequences_are_one_key", "\x1b[200~\x1b[2y\x1bOz",
                     unknown + unknown + unknown},
+        // xterm with modifyCursorKeys 0 or 1 puts the modifier first.
+        DecoderCase{"modifier_first_arrows", "\x1b[2D\x1b[5A", erase + up},
+        // st: Delete, Shift+Delete, Ctrl+Delete; with a number P is F1.
+        DecoderCase{"st_delete_forms", "\x1b[P\x1b[2K\x1b[M", del + del + del},
+        DecoderCase{"f1_modified_is_not_delete", "\x1b[1;2P", ext('\x3b')},
+        DecoderCase{"other_erase_line_is_no_delete", "\x1b[K\x1b[1K", unknown + unknown},
         DecoderCase{"large_number_is_no_key", "\x1b[273~", unknown},
         DecoderCase{"meta_as_esc_before_a_sequence", "\x1b\x1b[D", erase},
         DecoderCase{"keys_around_a_sequence", "a\x1b[Db", "A" + erase + "B"},

@@ -268,6 +268,35 @@ TEST_F(Terminal, CtrlZStopsTheJob) {
   EXPECT_NE(shown.find("HELLO\r\n" + size_prompt), std::string::npos) << shown;
 }
 
+// Continued after a stop, the program puts back what the shell wrote over:
+// the screen is cleared and shows again what it showed, without what was
+// erased, and the entry goes on.
+TEST_F(Terminal, ScreenComesBackAfterAStop) {
+  struct Stop {
+    const char* name;
+    bool typed;  // Ctrl-Z typed, or SIGTSTP sent
+  };
+  for (Stop stop : {Stop{"ctrl_z", true}, Stop{"sigtstp", false}}) {
+    SCOPED_TRACE(stop.name);
+    Pty pty(image_, Start::job);
+    pty.read_until(name_prompt);
+    pty.send("HEX\x7f");
+    size_t before = pty.read_until("X\b \b").size();
+    if (stop.typed) {
+      pty.send("\x1a");
+    } else {
+      pty.signal(SIGTSTP);
+    }
+    ASSERT_TRUE(pty.stopped());
+    pty.signal(SIGCONT);
+    const std::string again = xterm_clear + name_prompt + "HE";
+    std::string shown = pty.read_until(again).substr(before);
+    EXPECT_EQ(shown, again);
+    pty.send("LL9\r200\rHI\rx");
+    EXPECT_EQ(pty.wait(), 0);
+  }
+}
+
 // Ctrl-@ (Ctrl-Space) sends a 0 byte: it is a key, the console's 0, 03h.
 TEST_F(Terminal, CtrlAtEndsTheWait) {
   Pty pty(image_);

@@ -36,11 +36,56 @@ struct Input {
   KeyDecoder decoder;
 };
 
+// What the terminal shows since it was last cleared, as it shows it: an
+// echoed character that was erased again ("\b \b") is taken out. After a
+// stop the shell has written over the screen; it is written again.
+struct Screen {
+  unsigned length;
+  char shown[2048];  // a screen of the dialogue takes some 200
+};
+
 Output out;
 Input in;
+Screen screen;
 volatile sig_atomic_t string_saved = 0;
+volatile sig_atomic_t writing = 0;     // the screen is being written
+volatile sig_atomic_t redraw_due = 0;  // a continue came while it was
 char clear_sequence[64];
 size_t clear_length;
+
+void remember(const char* bytes, unsigned count) {
+  static const char erased[] = "\b \b";
+  for (unsigned i = 0; i < count && screen.length < sizeof screen.shown; ++i) {
+    screen.shown[screen.length++] = bytes[i];
+    if (screen.length > 3 && memcmp(screen.shown + screen.length - 3, erased, 3) == 0 &&
+        static_cast<unsigned char>(screen.shown[screen.length - 4]) >= ' ')
+      screen.length -= 4;
+  }
+}
+
+// Clears the terminal and writes what it showed again; safe in a signal
+// handler, and left to the writer when one is under way.
+void write_screen_again() {
+  if (writing) {
+    redraw_due = 1;
+    return;
+  }
+  write_all(STDOUT_FILENO, clear_sequence, clear_length);
+  write_all(STDOUT_FILENO, screen.shown, screen.length);
+}
+
+// Brackets every write to the terminal, so that a redraw never lands
+// inside one.
+void begin_writing() {
+  writing = 1;
+}
+void end_writing() {
+  writing = 0;
+  if (redraw_due) {
+    redraw_due = 0;
+    write_screen_again();
+  }
+}
 
 // Writes to standard output. Before the string is saved a failure ends the
 // run with the image untouched; after it the run has succeeded, and the loss
@@ -151,6 +196,10 @@ void start_console() {
 }
 
 void write_out(const char* bytes, uint16_t count) {
+  if (out.terminal) {
+    begin_writing();
+    remember(bytes, count);
+  }
   while (count > 0) {
     if (out.length == sizeof out.buffer) flush_output();
     unsigned room = static_cast<unsigned>(sizeof out.buffer) - out.length;
@@ -160,13 +209,23 @@ void write_out(const char* bytes, uint16_t count) {
     bytes += part;
     count = static_cast<uint16_t>(count - part);
   }
-  if (out.terminal) flush_output();
+  if (out.terminal) {
+    flush_output();
+    end_writing();
+  }
 }
 
 void clrscr() {
   if (!out.terminal) return;
+  begin_writing();
   flush_output();
+  screen.length = 0;
   send(clear_sequence, clear_length);
+  end_writing();
+}
+
+void show_screen_again() {
+  if (out.terminal) write_screen_again();
 }
 
 void commit_output() {

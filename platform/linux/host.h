@@ -28,6 +28,10 @@ bool saved();
 void enter_raw_mode(int fd);
 void restore_terminal();
 
+// Clears the terminal and writes again what it showed since it was last
+// cleared, after a stop; safe in a signal handler.
+void show_screen_again();
+
 // Whether byte is the terminal's suspend key (Ctrl-Z) and the shell has job
 // control; raw mode makes it a key, so the program stops itself for it.
 bool is_stop_key(uint8_t byte);

@@ -49,6 +49,14 @@ constexpr ByteScan numbered_keys[] = {
 constexpr ByteScan linux_console_keys[] = {
     {'A', scan_f1}, {'B', keys::alt}, {'C', scan_f3}, {'D', scan_f4}, {'E', scan_f5}};
 
+// st's Delete and its modified forms, ESC [ letter with no number or the one
+// given: its own delete-character, erase-line and delete-line sequences.
+struct StKey {
+  uint8_t final;
+  uint8_t number;  // 0: none
+};
+constexpr StKey st_delete_keys[] = {{'P', 0}, {'K', 2}, {'M', 0}};  // Delete, Shift+, Ctrl+
+
 // The keypad's operators in application mode, ESC O letter.
 constexpr ByteScan keypad_operators[] = {{'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'},
                                          {'n', '.'}, {'o', '/'}, {'X', '='}};
@@ -100,10 +108,12 @@ void start_sequence(KeyDecoder& d, uint8_t state) {
   d.has_param = 0;
 }
 
-// A key with a modifier repeats its code as "1;m" or adds ";m"; only the
-// first parameter names the key, and a modifier is ignored.
-bool no_key_number(const KeyDecoder& d) {
-  return d.has_param == 0 || d.param == 1;
+bool is_st_delete(const KeyDecoder& d, uint8_t final) {
+  for (const StKey& key : st_delete_keys) {
+    bool number_matches = key.number == 0 ? d.has_param == 0 : d.param == key.number;
+    if (key.final == final && number_matches && d.params == 0) return true;
+  }
+  return false;
 }
 
 // The keys sent as ESC [ letter or ESC O letter (xterm, VT100; rxvt sends
@@ -156,7 +166,9 @@ KeyCodes csi_final(const KeyDecoder& d, uint8_t final) {
     case '@':
       return numbered_key(d.param);
     default:
-      return no_key_number(d) ? letter_key(final) : extended(scan_unknown);
+      // Before a letter, numbers only say which modifiers were held ("1;5",
+      // or "5" where xterm's modifyCursorKeys is 0 or 1): the plain key.
+      return is_st_delete(d, final) ? extended(keys::del) : letter_key(final);
   }
 }
 

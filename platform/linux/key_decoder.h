@@ -10,6 +10,7 @@
 //   any other byte but ESC         itself                  the byte
 //   ESC [ A / B / C / D            Up / Down / Right / Left  0 48h / 50h / 4Dh / 4Bh
 //   ESC [ a..d, ESC O a..d         the same (rxvt, modified)
+//   ESC [ P, ESC [ 2 K, ESC [ M    Delete, Shift+ and Ctrl+Delete (st)  0 53h
 //   ESC [ E, ESC [ H, ESC [ F      keypad 5 / Home / End   0 4Ch / 47h / 4Fh
 //   ESC [ Z                        Shift+Tab: mode toggle  0 38h
 //   ESC O P / Q / R / S            F1 / F2 (mode) / F3 / F4  0 3Bh / 38h / 3Dh / 3Eh
@@ -26,9 +27,9 @@
 //   ESC alone, then a pause        Esc                     1Bh
 //   any other sequence             a key the decoder does not know: 0 00h
 //
-// Parameters after the first (";2" for Shift and so on) are taken and left
-// alone: a modified key acts as the plain one. A number above 255 names no
-// key. Enter, Tab, Shift+Tab and Backspace go through the PC key map that
+// Parameters after the first (";2" for Shift and so on), and any before a
+// letter, are taken and left alone: a modified key acts as the plain one. A
+// number above 255 names no key. Enter, Tab, Shift+Tab and Backspace go through the PC key map that
 // DOS's console keys go through too.
 #pragma once
 #include <stdint.h>

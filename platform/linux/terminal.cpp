@@ -58,7 +58,8 @@ void on_stop(int) {
 }
 
 void on_continue(int) {
-  set_raw();  // after SIGSTOP, which cannot be caught, the shell may have reset it
+  set_raw();            // after SIGSTOP, which cannot be caught, the shell may have reset it
+  show_screen_again();  // the shell has written over it
 }
 
 // Installs handler for signal_number unless it was ignored when the program
