@@ -103,11 +103,15 @@ void flush_output() {
   if (length != 0) send(out.buffer, length);
 }
 
-// Waits until standard input can be read, when it was left non-blocking.
-void wait_for_input() {
+// Whether standard input can be read within milliseconds (-1: waits as long
+// as it takes), or has ended or failed.
+bool more_within(int milliseconds) {
   struct pollfd poll_in = {STDIN_FILENO, POLLIN, 0};
-  while (poll(&poll_in, 1, -1) < 0 && errno == EINTR) {
-  }
+  int ready;
+  do {
+    ready = poll(&poll_in, 1, milliseconds);
+  } while (ready < 0 && errno == EINTR);
+  return ready != 0;
 }
 
 // Fills the input buffer; false when there is nothing more to read.
@@ -121,7 +125,7 @@ bool read_input() {
     }
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      wait_for_input();
+      more_within(-1);  // it was left non-blocking
       continue;
     }
     if (got < 0 && !in.terminal) host_failure("cannot read key input: ", strerror(errno));
@@ -132,15 +136,6 @@ bool read_input() {
 // Writes to standard error, however long the text.
 void write_error(const char* text) {
   write_all(STDERR_FILENO, text, strlen(text));
-}
-
-bool more_within(int milliseconds) {
-  struct pollfd poll_in = {STDIN_FILENO, POLLIN, 0};
-  int ready;
-  do {
-    ready = poll(&poll_in, 1, milliseconds);
-  } while (ready < 0 && errno == EINTR);
-  return ready != 0;
 }
 
 // The next key from the terminal, decoded; codes of one key are queued.
@@ -192,6 +187,7 @@ void start_console() {
     if (found <= 0) memcpy(clear_sequence, fallback, strlen(fallback));
     clear_length = found > 0 ? static_cast<size_t>(found) : strlen(fallback);
   }
+  catch_ending_signals();
   if (in.terminal) enter_raw_mode(STDIN_FILENO);
 }
 

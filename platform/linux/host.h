@@ -23,6 +23,14 @@ bool saved();
 [[noreturn]] void host_failure(const char* const* parts, size_t count);
 [[noreturn]] void host_failure(const char* what, const char* detail);
 
+// Catches the signals that end the program, so that the terminal is put back
+// and a hang-up ends with status 0 once the string is saved and 2 before.
+// While the save is under way they are held: one that comes acts only once
+// the string is on storage or the old bytes are back.
+void catch_ending_signals();
+void hold_ending_signals();
+void release_ending_signals();
+
 // Puts the terminal on fd into raw mode; it is restored on every way out,
 // and put back into raw mode when the program continues after a stop.
 void enter_raw_mode(int fd);

@@ -2,8 +2,8 @@
 // linear address k. The stretch the program can reach is read once, at the
 // start, so a later read error or a truncated image cannot kill the run. The
 // one copy goes back under the image's lock, only if the memory file is still
-// as it was found, and all or nothing: its bytes are reserved first, and a
-// write that fails puts the old bytes back.
+// as it was found, and all or nothing (image_file.h), with the signals that
+// would end the program held until it is settled.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "host.h"
+#include "shared_image.h"
 #include "io.h"
 #include "memory_window.h"
 
@@ -33,6 +34,11 @@ void image_failure(const char* what, const char* reason) {
 
 void save_failure(const char* reason) {
   image_failure("cannot save the example string", reason);
+}
+
+void say_waiting() {
+  static const char waiting[] = "didi: waiting for another program to release the memory image\n";
+  write_all(STDERR_FILENO, waiting, sizeof waiting - 1);
 }
 
 // The image's size: a file's length, or a block device's.
@@ -60,14 +66,6 @@ bool unchanged(uint32_t linear, uint32_t count) {
   return memcmp(now, view + (linear - view_start), count) == 0;
 }
 
-// Whether the path still names the image that was opened, and not one made
-// anew in its place.
-bool same_image() {
-  struct stat opened, named;
-  return fstat(image_fd, &opened) == 0 && stat(image_path, &named) == 0 &&
-         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
 // The memory file's header, name and trailer, as the locator found them,
 // for the data area at dest.
 bool block_unchanged(FarAddress dest) {
@@ -86,36 +84,28 @@ bool block_unchanged(FarAddress dest) {
   return true;
 }
 
-// Reserves a file's bytes, so that a hole on a full file system fails here.
-void reserve(const Run& run) {
-  if (!image_is_file || run.count == 0) return;
-  int error = posix_fallocate(image_fd, run.linear, run.count);
-  if (error != 0 && error != EOPNOTSUPP) save_failure(strerror(error));
+void take_lock() {
+  LockResult locked = lock_image(image_fd, LOCK_EX, say_waiting);
+  if (locked == lock_failed) save_failure(strerror(errno));
+  if (locked == lock_timed_out) {
+    save_failure("another program kept the memory image locked; nothing was written");
+  }
 }
 
+// The string and its NUL go out in the runs, all or nothing.
 void write_runs(const Run (&runs)[2], const char* text) {
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
+  const Piece pieces[2] = {{runs[0].linear, bytes, runs[0].count},
+                           {runs[1].linear, bytes + runs[0].count, runs[1].count}};
   uint8_t old[0x200];
-  uint32_t kept = 0;
-  for (const Run& run : runs) {
-    if (read_all(image_fd, old + kept, run.count, run.linear) != run.count) {
-      save_failure(strerror(errno));
-    }
-    kept += run.count;
-  }
-  uint32_t written = 0;
-  for (const Run& run : runs) {
-    if (write_all(image_fd, text + written, run.count, run.linear) != run.count) break;
-    written += run.count;
-  }
-  if (written == kept && fdatasync(image_fd) == 0) return;
-  int error = errno;
-  written = 0;
-  for (const Run& run : runs) {  // the bytes as they were
-    write_all(image_fd, old + written, run.count, run.linear);
-    written += run.count;
-  }
-  fdatasync(image_fd);
-  save_failure(strerror(error));
+  Change change = change_in_place(image_fd, image_is_file, pieces, 2, old);
+  if (change.error == 0) return;
+  const char* reason = strerror(change.error);
+  if (change.restored) save_failure(reason);
+  const char* parts[] = {image_path, ": ", "cannot save the example string", ": ", reason,
+                         "; the old bytes could not be put back: the data area may hold part "
+                         "of the string"};
+  host_failure(parts, sizeof parts / sizeof parts[0]);
 }
 
 }  // namespace
@@ -152,9 +142,8 @@ FarAddress _fstrcpy(FarAddress dest, const char* text) {
   uint32_t first = 0x10000u - dest.ofs < count ? 0x10000u - dest.ofs : count;
   const Run runs[2] = {{uint32_t{dest.seg} * 16u + dest.ofs, first},
                        {uint32_t{dest.seg} * 16u, count - first}};
-  while (flock(image_fd, LOCK_EX) != 0) {
-    if (errno != EINTR) save_failure(strerror(errno));
-  }
+  take_lock();
+  hold_ending_signals();
   // The image may have changed since it was read: it must still hold the
   // memory file as found, and be long enough for the copy.
   uint64_t size = image_size("cannot save the example string");
@@ -163,13 +152,13 @@ FarAddress _fstrcpy(FarAddress dest, const char* text) {
       save_failure("it would reach past the end of the image");
     }
   }
-  if (!same_image() || !block_unchanged(dest)) {
+  if (!still_named(image_fd, image_path) || !block_unchanged(dest)) {
     save_failure("the memory image changed while the program waited; nothing was written");
   }
-  for (const Run& run : runs) reserve(run);
   write_runs(runs, text);
   mark_saved();
-  flock(image_fd, LOCK_UN);
+  unlock_image(image_fd);
+  release_ending_signals();
   return dest;
 }
 

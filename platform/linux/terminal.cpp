@@ -1,5 +1,8 @@
 // Raw mode for the terminal, and its settings put back on every way out:
 // before any signal that ends the program, and around a stop by job control.
+// The signals that end the program are caught for every kind of input, so
+// that a hang-up gives its status; they are held while the save is under
+// way.
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -30,7 +33,10 @@ void on_ending_signal(int signal_number) {
   if (signal_number == SIGHUP) {
     if (saved()) _exit(0);
     static const char closed[] = "didi: the terminal was closed\n";
-    if (write(STDERR_FILENO, closed, sizeof closed - 1) < 0) {
+    static const char hung_up[] = "didi: hung up before the string was saved\n";
+    bool terminal = raw_fd >= 0;
+    if (write(STDERR_FILENO, terminal ? closed : hung_up,
+              terminal ? sizeof closed - 1 : sizeof hung_up - 1) < 0) {
       // nothing more can be said
     }
     _exit(2);
@@ -71,7 +77,30 @@ bool catch_signal(int signal_number, void (*handler)(int), unsigned flags) {
   return true;
 }
 
+sigset_t ending_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : ending_signals) sigaddset(&set, signal_number);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
+  return set;
+}
+
 }  // namespace
+
+void catch_ending_signals() {
+  for (int signal_number : ending_signals) catch_signal(signal_number, on_ending_signal, once);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) catch_signal(s, on_ending_signal, once);
+}
+
+void hold_ending_signals() {
+  sigset_t set = ending_set();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void release_ending_signals() {
+  sigset_t set = ending_set();
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
 
 void enter_raw_mode(int fd) {
   if (tcgetattr(fd, &cooked) != 0) return;
@@ -84,8 +113,6 @@ void enter_raw_mode(int fd) {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  for (int signal_number : ending_signals) catch_signal(signal_number, on_ending_signal, once);
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) catch_signal(s, on_ending_signal, once);
   job_control = catch_signal(SIGTSTP, on_stop, once | SA_RESTART);
   catch_signal(SIGCONT, on_continue, SA_RESTART);
   raw_fd = fd;

@@ -4,7 +4,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "io.h"
 
 namespace didi {
 namespace {
@@ -39,11 +42,18 @@ size_t read_entry(const char* dir, const char* term, uint8_t* entry, size_t capa
   char path[512];
   int n = snprintf(path, sizeof path, "%s/%c/%s", dir, term[0], term);
   if (n <= 0 || static_cast<size_t>(n) >= sizeof path) return 0;
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  // Not blocking: a FIFO in its place must not hang the start. Only a
+  // regular file that fits is an entry; anything else is as none.
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return 0;
-  ssize_t got = read(fd, entry, capacity);
+  struct stat info;
+  size_t got = 0;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+      static_cast<uint64_t>(info.st_size) <= capacity) {
+    got = read_all(fd, entry, static_cast<size_t>(info.st_size), 0);
+  }
   close(fd);
-  return got > 0 ? static_cast<size_t>(got) : 0;
+  return got;
 }
 
 constexpr long no_entry = -1;

@@ -5,11 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "io.h"
+#include "shared_image.h"
 
 namespace {
 
@@ -38,9 +44,17 @@ int open_checked(const std::string& path, int flags, bool* is_file) {
   return fd;
 }
 
+void say_waiting() {
+  static const char waiting[] =
+      "didi-image: waiting for another program to release the memory image\n";
+  didi::write_all(STDERR_FILENO, waiting, sizeof waiting - 1);
+}
+
 void lock(int fd, const std::string& path, int how) {
-  while (flock(fd, how) != 0) {
-    if (errno != EINTR) fail(path, "cannot lock the memory image", errno);
+  didi::LockResult locked = didi::lock_image(fd, how, say_waiting);
+  if (locked == didi::lock_failed) fail(path, "cannot lock the memory image", errno);
+  if (locked == didi::lock_timed_out) {
+    fail(path, "cannot lock the memory image", "another program kept it locked");
   }
 }
 
@@ -58,6 +72,9 @@ ImageFile::ImageFile(const std::string& path, Access access) : path_(path) {
     if (errno != 0) fail(path, "cannot read the memory image", errno);
     fail(path, "cannot read the memory image", "it got shorter");
   }
+  // A reader lets the lock go as soon as it has the bytes, before it prints
+  // them to a reader that may be slow.
+  if (access == Access::read) didi::unlock_image(fd_);
 }
 
 ImageFile::~ImageFile() {
@@ -65,29 +82,74 @@ ImageFile::~ImageFile() {
 }
 
 void ImageFile::write(uint32_t at, const uint8_t* data, uint32_t count) {
-  // On a full file system a sparse image fails here, before any byte moves;
-  // a block device has all its bytes already.
-  int reserved = is_file_ ? posix_fallocate(fd_, at, count) : 0;
-  if (reserved != 0 && reserved != EOPNOTSUPP)
-    fail(path_, "cannot write the memory file", reserved);
-  if (didi::write_all(fd_, data, count, at) != count) {
-    int error = errno;
-    didi::write_all(fd_, bytes_.data() + at, count, at);  // the block as it was
-    fail(path_, "cannot write the memory file", error);
+  const didi::Piece piece = {at, data, count};
+  std::vector<uint8_t> old(count);
+  didi::Change change = didi::change_in_place(fd_, is_file_, &piece, 1, old.data());
+  if (change.error != 0 && !change.restored) {
+    fail(path_, "cannot write the memory file",
+         (std::string(std::strerror(change.error)) +
+          "; the old bytes could not be put back: the image may hold part of the memory file")
+             .c_str());
   }
-  if (fdatasync(fd_) != 0) fail(path_, "cannot write the memory file", errno);
+  if (change.error != 0) fail(path_, "cannot write the memory file", change.error);
   std::memcpy(bytes_.data() + at, data, count);
 }
 
 namespace {
 
-// A file of size zero bytes under a temporary name in path's folder, with
-// the permissions a new file gets; the zeros are reserved, not written: fast
-// for any size, and a full file system is found now.
+// The temporary image while it is being made, removed if a signal ends the
+// program first (unlink is safe in a signal handler), as git's tempfile.c
+// removes its files.
+char temporary_path[4096];
+
+void remove_temporary_and_end(int signal_number) {
+  if (temporary_path[0] != 0) unlink(temporary_path);
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void remove_temporary_on_signals() {
+  for (int signal_number : ending_signals) {
+    struct sigaction old;
+    if (sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+      std::signal(signal_number, remove_temporary_and_end);
+  }
+}
+
+// Forgetting it is one store, which a handler sees whole.
+void forget_temporary() {
+  temporary_path[0] = 0;
+}
+
+void remove_temporary() {
+  if (temporary_path[0] == 0) return;
+  unlink(temporary_path);
+  forget_temporary();
+}
+
+std::string folder_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A file of size zero bytes under a short temporary name in path's folder
+// (however long path's own name), with the permissions a new file gets; the
+// zeros are reserved, not written: fast for any size, and a full file system
+// is found now.
 std::string make_temporary(const std::string& path, uint64_t size) {
-  std::string temporary = path + ".XXXXXX";
+  std::string temporary = folder_of(path) + "/.didi-XXXXXX";
+  remove_temporary_on_signals();
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);  // a handler sees no half-made name
   int fd = mkstemp(temporary.data());
-  if (fd < 0) fail(path, "cannot make the image", errno);
+  int made = errno;
+  if (fd >= 0) std::snprintf(temporary_path, sizeof temporary_path, "%s", temporary.c_str());
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (fd < 0) fail(path, "cannot make the image", made);
   mode_t mask = umask(0);
   umask(mask);
   int error = 0;
@@ -100,10 +162,21 @@ std::string make_temporary(const std::string& path, uint64_t size) {
   if (error == 0 && fsync(fd) != 0) error = errno;
   close(fd);
   if (error != 0) {
-    unlink(temporary.c_str());
+    remove_temporary();
     fail(path, "cannot make the image", error);
   }
   return temporary;
+}
+
+// The folder's entry for a new name is on storage only once the folder is
+// synced ("the directory entry ... might not exist after we reboot", as
+// SQLite's unixSync says).
+int sync_folder(const std::string& path) {
+  int fd = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = fsync(fd) == 0 ? 0 : errno;
+  close(fd);
+  return error;
 }
 
 }  // namespace
@@ -124,10 +197,13 @@ void make_image(const std::string& path, uint64_t size, bool replace) {
   int placed =
       replace ? rename(temporary.c_str(), path.c_str()) : link(temporary.c_str(), path.c_str());
   int error = errno;
-  if (!replace || placed != 0) unlink(temporary.c_str());
+  if (placed == 0 && replace) forget_temporary();  // it is the image now
+  remove_temporary();
   if (old >= 0) close(old);
   if (placed != 0 && error == EEXIST) {
     throw std::runtime_error(path + " exists; add --force to replace it");
   }
   if (placed != 0) fail(path, "cannot make the image", error);
+  error = sync_folder(path);
+  if (error != 0) fail(path, "cannot make the image", error);
 }

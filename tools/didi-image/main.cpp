@@ -68,6 +68,9 @@ int main(int argc, char** argv) {
   // A write past a file size limit then fails with EFBIG, and the half
   // written block is put back, instead of the process being killed.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Output into a closed pipe then fails with EPIPE, and the lost-output rule
+  // gives the status, instead of the process being killed half way.
+  std::signal(SIGPIPE, SIG_IGN);
   Args args(argv + 1, argv + argc);
   if (wants_help(args)) {
     std::fputs(usage, stdout);
