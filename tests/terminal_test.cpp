@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -344,6 +345,18 @@ TEST_F(Terminal, DumbTerminalGetsLineEndsForClearing) {
   Pty pty(image_, Start::session, {"TERM=dumb", "TERMINFO=/usr/share/terminfo"});
   std::string shown = pty.read_until(name_prompt);
   EXPECT_EQ(shown, "\r\n" + banner + "\r\n" + name_prompt);
+}
+
+// A terminfo entry that is no regular file (a FIFO nobody writes) is passed
+// over as a missing one is, instead of hanging the start.
+TEST_F(Terminal, TerminfoEntryThatIsNoFileIsPassedOver) {
+  std::string terminfo = dir_.path("terminfo");
+  ASSERT_EQ(mkdir(terminfo.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((terminfo + "/x").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo((terminfo + "/x/x").c_str(), 0644), 0);
+  Pty pty(image_, Start::session, {"TERM=x", "TERMINFO=" + terminfo});
+  std::string shown = pty.read_until(name_prompt);
+  EXPECT_EQ(shown, xterm_clear + banner + xterm_clear + name_prompt);
 }
 
 // The numeric keypad in application mode types digits, the point and Enter.

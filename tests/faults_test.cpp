@@ -1,0 +1,260 @@
+// Both Linux programs where the kernel lets them down or a signal comes at
+// the worst moment: status 2 leaves the image as it was, and says so when it
+// cannot; a failed add or new leaves nothing behind; a hang-up gives 2
+// before the save and 0 after it; a held lock is waited for with a word, and
+// not for ever. Faults the kernel gives on no demand (EIO from a sync, a
+// failing second write, a slow sync) are injected with strace.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "keypad_keys.h"
+#include "layout.h"
+#include "named_cases.h"
+#include "process.h"
+#include "scenarios.h"
+#include "tool_check.h"
+
+namespace {
+
+using cases::PrintTo;
+using keypad::enter;
+
+const std::string hello_keys = "HELL9" + enter + "200" + enter + "HI" + enter + "x";
+const image::MemoryFile hello{0x1C650, 200, "HELLO"};
+const char* const strace = "/usr/bin/strace";
+const char* const not_put_back =
+    "; the old bytes could not be put back: the data area may hold part of the string\n";
+
+class Faults : public testing::Test {
+ protected:
+  void SetUp() override {
+    image::Bytes bytes(0x40000, 0);
+    image::lay_memory_file(bytes, hello);
+    before_ = std::string(bytes.begin(), bytes.end());
+    saved_ = before_;
+    saved_.replace(hello.data_start(), 3, std::string("HI\0", 3));
+    process::write_file(image_, before_);
+  }
+  // Runs a shell command with $0 didi, $1 the image, $2 didi-image.
+  process::Result shell(const std::string& command, const std::string& keys = "") {
+    return process::run({"/bin/sh", "-c", command, DIDI_BINARY, image_, DIDI_IMAGE_BINARY}, keys);
+  }
+  // The same under strace, injecting faults into the syscalls named.
+  process::Result injected(const std::vector<std::string>& injections, const std::string& command,
+                           const std::string& keys = "") {
+    std::string options;
+    for (const auto& injection : injections) options += " -e inject=" + injection;
+    return shell(std::string(strace) + " -f -qq -o /dev/null -e trace=fdatasync,fsync,pwrite64" +
+                     options + " " + command,
+                 keys);
+  }
+  std::string image() const { return process::read_file(image_); }
+
+  process::TempDir dir_;
+  std::string image_ = dir_.path("memory.img");
+  std::string before_, saved_;
+};
+
+class Injected : public Faults {
+ protected:
+  void SetUp() override {
+    REQUIRE_TOOL(access(strace, X_OK) == 0,
+                 "strace is missing: faults are not injected into the save");
+    Faults::SetUp();
+  }
+};
+
+// The save's sync fails; the old bytes go back, or cannot.
+struct SaveFault {
+  const char* name;
+  std::vector<std::string> injections;
+  const char* error_end;
+  bool untouched;
+};
+
+class FailedSave : public Injected, public testing::WithParamInterface<SaveFault> {};
+
+TEST_P(FailedSave, SaysWhetherTheOldBytesAreBack) {
+  process::Result r = injected(GetParam().injections, "\"$0\" \"$1\"", hello_keys);
+  EXPECT_EQ(r.status, 2);
+  std::string start = "didi: " + image_ + ": cannot save the example string: Input/output error";
+  EXPECT_EQ(r.err, start + GetParam().error_end);
+  if (GetParam().untouched) {
+    EXPECT_TRUE(image() == before_) << "the old bytes are not back";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Syncs, FailedSave,
+    testing::Values(SaveFault{"old_bytes_back", {"fdatasync:error=EIO:when=1"}, "\n", true},
+                    SaveFault{"their_write_fails",
+                              {"fdatasync:error=EIO:when=1", "pwrite64:error=EIO:when=2+"},
+                              not_put_back,
+                              false},
+                    SaveFault{"their_sync_fails", {"fdatasync:error=EIO"}, not_put_back, false}),
+    cases::Named());
+
+// add's sync fails: the block is taken out again, or it says it cannot be.
+TEST_F(Injected, FailedAddLeavesNoBlock) {
+  std::string listed = shell("\"$2\" list \"$1\"").out;
+  process::Result r =
+      injected({"fdatasync:error=EIO:when=1"}, "\"$2\" add \"$1\" DATA 100 --at 0x1D000");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "didi-image: " + image_ + ": cannot write the memory file: Input/output error\n");
+  EXPECT_TRUE(image() == before_) << "the block stayed";
+  EXPECT_EQ(shell("\"$2\" list \"$1\"").out, listed);
+  r = injected({"fdatasync:error=EIO"}, "\"$2\" add \"$1\" DATA 100 --at 0x1D000");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("the old bytes could not be put back"), std::string::npos) << r.err;
+}
+
+// Runs didi with its process id in $1.pid, as a job of the shell's.
+const char* const didi_with_pid = "sh -c 'echo $$ >\"$1.pid\"; exec \"$0\" \"$1\"' \"$0\" \"$1\"";
+
+pid_t pid_in(const std::string& path) {
+  for (int i = 0; i < 500; ++i) {
+    std::string text = process::read_file(path);
+    if (!text.empty() && text.back() == '\n') return std::stoi(text);
+    usleep(10 * 1000);
+  }
+  return -1;
+}
+
+// A hang-up while the string is being synced acts once it is on storage:
+// the run has succeeded.
+TEST_F(Injected, HangUpDuringTheSyncAfterTheWrite) {
+  std::thread hang_up([this] {
+    pid_t pid = pid_in(image_ + ".pid");
+    usleep(400 * 1000);  // inside the save's slowed sync
+    if (pid > 0) kill(pid, SIGHUP);
+  });
+  process::Result r = injected({"fdatasync:delay_enter=1500000"},
+                               std::string(didi_with_pid) + " >/dev/null", hello_keys);
+  hang_up.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(image() == saved_) << "the string is not saved";
+}
+
+// Whatever the keys come from, a hang-up gives its status: 2 and a line
+// before the save, with the image as it was.
+TEST_F(Faults, HangUpWithKeysFromAPipe) {
+  process::write_file(image_ + ".first", "HELL9" + enter);
+  std::thread hang_up([this] {
+    pid_t pid = pid_in(image_ + ".pid");
+    usleep(300 * 1000);
+    if (pid > 0) kill(pid, SIGHUP);
+  });
+  process::Result r =
+      shell("{ cat \"$1.first\"; sleep 3; } | " + std::string(didi_with_pid) + " >/dev/null");
+  hang_up.join();
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "didi: hung up before the string was saved\n");
+  EXPECT_TRUE(image() == before_);
+}
+
+// Output into a pipe whose reader is gone: the lost-output rule, not
+// SIGPIPE, gives the status. The signal's default action is given back to
+// the program: the test's own process ignores it, and children inherit that.
+struct PipeCase {
+  const char* name;
+  const char* command;
+  int status;
+  const char* error;
+};
+
+class ClosedPipe : public Faults, public testing::WithParamInterface<PipeCase> {};
+
+TEST_P(ClosedPipe, LostOutputRule) {
+  process::Result r = shell("{ sleep 0.3; " + std::string(GetParam().command) +
+                            "; echo $? >\"$1.status\"; } | true");
+  EXPECT_EQ(process::read_file(image_ + ".status"), std::to_string(GetParam().status) + "\n");
+  EXPECT_EQ(r.err, std::string("didi-image: ") + GetParam().error + ": Broken pipe\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ClosedPipe,
+    testing::Values(PipeCase{"add",
+                             "env --default-signal=PIPE \"$2\" add \"$1\" DATA 100 --at 0x1D000", 0,
+                             "the image was changed, but not all output could be written"},
+                    PipeCase{"list", "env --default-signal=PIPE \"$2\" list \"$1\"", 2,
+                             "cannot write to standard output"},
+                    PipeCase{"show", "env --default-signal=PIPE \"$2\" show \"$1\" HELLO --hex", 2,
+                             "cannot write to standard output"}),
+    cases::Named());
+
+// An interrupted new leaves no temporary behind, and a long name is no
+// reason to refuse.
+std::vector<std::string> folder_entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(Injected, InterruptedNewLeavesNothing) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    std::string folder = image_ + ".new";
+    std::filesystem::create_directory(folder);
+    std::thread interrupt([&] {
+      pid_t pid = pid_in(image_ + ".pid");
+      usleep(400 * 1000);  // inside the temporary's slowed sync
+      if (pid > 0) kill(pid, signal_number);
+    });
+    process::Result r = injected({"fsync:delay_enter=1500000"},
+                                 "sh -c 'echo $$ >\"$1.pid\"; exec \"$2\" new \"$1.new/x.img\" "
+                                 "--size 4194304' \"$0\" \"$1\" \"$2\"");
+    interrupt.join();
+    std::filesystem::remove(image_ + ".pid");
+    EXPECT_EQ(r.status, 128 + signal_number);
+    EXPECT_TRUE(folder_entries(folder).empty()) << folder_entries(folder).front();
+    std::filesystem::remove_all(folder);
+  }
+}
+
+TEST_F(Faults, NewTakesALongName) {
+  std::string name(250, 'n');
+  process::Result r = process::run({DIDI_IMAGE_BINARY, "new", dir_.path(name)}, "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(folder_entries(dir_.path("")), (std::vector<std::string>{"memory.img", name}));
+}
+
+// The image's lock: a reader lets it go before it prints; didi's save waits
+// for it with a word, and at most 10 s.
+TEST_F(Faults, ReaderLetsTheLockGoBeforePrinting) {
+  shell("\"$2\" add \"$1\" BIG 65000 --at 0x1D000 >/dev/null");
+  process::Result r = shell(
+      "\"$2\" show \"$1\" BIG --hex | { sleep 2; cat >/dev/null; } & sleep 0.5; "
+      "flock -n -x \"$1\" true; echo $?; wait");
+  EXPECT_EQ(r.out, "0\n") << "the reader kept the lock while it printed";
+}
+
+TEST_F(Faults, SaveWaitsForAHeldLock) {
+  process::Result r =
+      shell("flock -x \"$1\" sleep 1 & sleep 0.2; \"$0\" \"$1\" >/dev/null; wait", hello_keys);
+  EXPECT_EQ(r.err, "didi: waiting for another program to release the memory image\n");
+  EXPECT_TRUE(image() == saved_);
+}
+
+TEST_F(Faults, SaveGivesUpOnALockHeldTooLong) {
+  process::Result r =
+      shell("flock -x \"$1\" sleep 12 & sleep 0.2; \"$0\" \"$1\" >/dev/null; echo $?; kill $!",
+            hello_keys);
+  EXPECT_EQ(r.out, "2\n");
+  EXPECT_EQ(r.err,
+            "didi: waiting for another program to release the memory image\ndidi: " + image_ +
+                ": cannot save the example string: another program kept the memory image "
+                "locked; nothing was written\n");
+  EXPECT_TRUE(image() == before_);
+}
+
+}  // namespace
