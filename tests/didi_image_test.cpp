@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
+#include <utility>
 
 #include "layout.h"
 #include "named_cases.h"
 #include "process.h"
 #include "small_tmpfs.h"
+#include "tool_check.h"
 
 namespace {
 
@@ -303,11 +306,17 @@ TEST(DidiImageFull, FullFileSystemChangesNothing) {
   ASSERT_EQ(ftruncate(fd, 0x40000), 0);  // sparse: no room taken yet
   close(fd);
   process::write_file(small.path("filler"), std::string(200 * 1024, 'x'));
+  // An old time on the image: any write, even one undone, gives it a new one.
+  const struct timespec long_ago[2] = {{1000, 0}, {1000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, image.c_str(), long_ago, 0), 0);
   process::Result run = tool({"add", image, "BIG", "65000"});
   std::string after = process::read_file(image);
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
   EXPECT_TRUE(after == std::string(0x40000, '\0')) << "half a block was left";
+  struct stat info;
+  ASSERT_EQ(stat(image.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mtim.tv_sec, 1000) << "the image was written before its bytes were reserved";
 }
 
 // A new image that does not fit leaves nothing behind, and the image it was
@@ -329,6 +338,45 @@ TEST(DidiImageFull, NewThatDoesNotFitLeavesNothing) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("small")),
                           std::filesystem::directory_iterator()),
             1);
+}
+
+// A new image gets the permissions the umask leaves of 0666, as any new
+// file does, with --force as without.
+TEST_F(DidiImage, NewImageTakesTheUmask) {
+  for (auto [mask, mode] : {std::pair{022, 0644}, std::pair{077, 0600}}) {
+    for (bool force : {false, true}) {
+      std::string path = dir_.path("m" + std::to_string(mask) + (force ? "f" : ""));
+      if (force) process::write_file(path, "");
+      std::string command = "umask " + std::to_string(mask / 8) + std::to_string(mask % 8) +
+                            "; exec \"$0\" new \"$1\"" + (force ? " --force" : "");
+      process::Result r = process::run({"/bin/sh", "-c", command, DIDI_IMAGE_BINARY, path}, "");
+      ASSERT_EQ(r.status, 0) << r.err;
+      struct stat info;
+      ASSERT_EQ(stat(path.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 0777, static_cast<mode_t>(mode)) << path;
+    }
+  }
+}
+
+// The new image is on storage before its name is put in place, and its
+// folder's entry after: the calls in that order, as strace records them.
+TEST_F(DidiImage, NewIsSyncedBeforeAndAfterItsRename) {
+  const char* strace = "/usr/bin/strace";
+  REQUIRE_TOOL(access(strace, X_OK) == 0,
+               "strace is missing: the order of new's calls is not seen");
+  std::string trace = dir_.path("trace");
+  process::Result r = process::run(
+      {strace, "-f", "-qq", "-o", trace, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2",
+       DIDI_IMAGE_BINARY, "new", image_, "--force"},
+      "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string calls;
+  std::istringstream lines(process::read_file(trace));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("fsync(") != std::string::npos) calls += "sync ";
+    if (line.find("rename") != std::string::npos) calls += "rename ";
+  }
+  EXPECT_EQ(calls, "sync rename sync ");
 }
 
 // Adds that run at once wait for each other's lock: every file lands.

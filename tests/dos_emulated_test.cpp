@@ -549,6 +549,9 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"ega_25_rows", {"--ega", "--last-row", "24"}, "blank to row 24 column 79"},
         ScreenCase{"vga_50_rows", {"--ega", "--last-row", "49"}, "blank to row 49 column 79"},
         ScreenCase{"ega_8_rows", {"--ega", "--last-row", "7"}, "blank to row 7 column 79"},
+        ScreenCase{"vga_64_rows", {"--ega", "--last-row", "63"}, "blank to row 63 column 79"},
+        ScreenCase{
+            "no_screen_has_65_rows", {"--ega", "--last-row", "64"}, "blank to row 24 column 79"},
         ScreenCase{"ega_without_a_count", {"--ega"}, "blank to row 24 column 79"},
         ScreenCase{
             "ega_out_of_range", {"--ega", "--last-row", "200"}, "blank to row 24 column 79"}),

@@ -238,11 +238,28 @@ TEST_F(Faults, ReaderLetsTheLockGoBeforePrinting) {
   EXPECT_EQ(r.out, "0\n") << "the reader kept the lock while it printed";
 }
 
+// A reader's shared lock, as an exclusive one, keeps the save waiting.
 TEST_F(Faults, SaveWaitsForAHeldLock) {
-  process::Result r =
-      shell("flock -x \"$1\" sleep 1 & sleep 0.2; \"$0\" \"$1\" >/dev/null; wait", hello_keys);
-  EXPECT_EQ(r.err, "didi: waiting for another program to release the memory image\n");
-  EXPECT_TRUE(image() == saved_);
+  for (const char* held : {"-x", "-s"}) {
+    SCOPED_TRACE(held);
+    process::write_file(image_, before_);
+    process::Result r = shell(std::string("flock ") + held +
+                                  " \"$1\" sleep 1 & sleep 0.2; \"$0\" \"$1\" >/dev/null; wait",
+                              hello_keys);
+    EXPECT_EQ(r.err, "didi: waiting for another program to release the memory image\n");
+    EXPECT_TRUE(image() == saved_);
+  }
+}
+
+// Once the string is saved the lock is let go, not held through the last
+// key wait.
+TEST_F(Faults, LockIsLetGoAfterTheSave) {
+  process::write_file(image_ + ".first", "HELL9" + enter + "200" + enter + "HI" + enter);
+  process::Result r = shell(
+      "{ cat \"$1.first\"; sleep 0.5; flock -n -x \"$1\" true; echo $? >\"$1.probe\"; "
+      "printf x; } | \"$0\" \"$1\" >/dev/null");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(process::read_file(image_ + ".probe"), "0\n") << "the lock was still held";
 }
 
 TEST_F(Faults, SaveGivesUpOnALockHeldTooLong) {

@@ -253,6 +253,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "printf X | dd of=\"$1\" bs=1 seek=116304 conv=notrunc 2>/dev/null"},
         ChangedCase{"header_overwritten",
                     "printf Z | dd of=\"$1\" bs=1 seek=116301 conv=notrunc 2>/dev/null"},
+        // The trailer's last byte, the size's high byte, at name + 200 - 4.
+        ChangedCase{"trailer_overwritten",
+                    "printf Z | dd of=\"$1\" bs=1 seek=116500 conv=notrunc 2>/dev/null"},
         ChangedCase{"made_anew",
                     "\"$2\" new \"$1\" --force && \"$2\" add \"$1\" DATA 100 --at "
                     "0x1C210 >/dev/null"}),

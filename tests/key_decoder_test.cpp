@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DecoderCase{"letters_upper", "HELLO", "HELLO"},
         DecoderCase{"letters_lower_become_upper", "hello", "HELLO"},
-        DecoderCase{"digits_and_point", "0.9", "0.9"},
+        DecoderCase{"a_to_z_all_mapped", "az", "AZ"}, DecoderCase{"digits_and_point", "0.9", "0.9"},
         DecoderCase{"other_printables", "-+ ~", "-+ ~"},
         DecoderCase{"control_codes", "\x03\x13\x11", "\x03\x13\x11"},
         DecoderCase{"nul_is_ctrl_at", std::string("A\0B", 3), "A" + ext('\x03') + "B"},

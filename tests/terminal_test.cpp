@@ -27,14 +27,27 @@ const std::string xterm_clear = "\x1b[H\x1b[2J";
 // can stop (a stop of an orphaned group would be ignored).
 enum class Start { session, job };
 
+// How the program's surroundings differ from a shell's usual ones.
+struct Quirks {
+  bool nonblocking = false;       // standard input left non-blocking
+  bool stop_ignored = false;      // SIGTSTP ignored: a shell without job control
+  bool suspend_disabled = false;  // the terminal has no suspend character
+};
+
 class Pty {
  public:
   explicit Pty(const std::string& image, Start start = Start::session,
                const std::vector<std::string>& environment = {"TERM=xterm",
                                                               "TERMINFO=/nonexistent"},
-               bool nonblocking = false) {
+               Quirks quirks = {}) {
     if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
       throw std::runtime_error("openpty");
+    if (quirks.suspend_disabled) {
+      termios settings;
+      tcgetattr(slave_, &settings);
+      settings.c_cc[VSUSP] = _POSIX_VDISABLE;
+      tcsetattr(slave_, TCSANOW, &settings);
+    }
     tcgetattr(slave_, &before_);
     std::vector<std::string> env = environment;
     env.push_back("DIDI_MEMORY=" + image);
@@ -51,7 +64,8 @@ class Pty {
       }
       dup2(slave_, 0);
       dup2(slave_, 1);
-      if (nonblocking) fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
+      if (quirks.nonblocking) fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
+      if (quirks.stop_ignored) ::signal(SIGTSTP, SIG_IGN);
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 2);
       close(master_);
@@ -298,6 +312,35 @@ TEST_F(Terminal, ScreenComesBackAfterAStop) {
   }
 }
 
+// Ctrl-Z stops the program only where the shell can continue it, and the
+// terminal has a suspend character at all; else it is a key, which ends the
+// wait after a refusal, as Ctrl-@'s 0 byte does where the suspend character
+// is disabled (its value then is 0 as well).
+struct StopKeyCase {
+  const char* name;
+  Quirks quirks;
+  std::string key;
+};
+
+class StopKey : public Terminal, public testing::WithParamInterface<StopKeyCase> {};
+
+TEST_P(StopKey, IsAKeyWithoutJobControl) {
+  Pty pty(image_, Start::job, {"TERM=xterm", "TERMINFO=/nonexistent"}, GetParam().quirks);
+  pty.read_until(name_prompt);
+  pty.send("HELL9\r50\r");
+  pty.read_until("Bad file size!\r\n");
+  pty.send(GetParam().key);
+  EXPECT_EQ(pty.wait(), 1) << "the key did not end the wait";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StopKey,
+    testing::Values(StopKeyCase{"ctrl_z_without_job_control", {.stop_ignored = true}, "\x1a"},
+                    StopKeyCase{"ctrl_at_with_no_suspend_character",
+                                {.suspend_disabled = true},
+                                std::string(1, '\0')}),
+    [](const testing::TestParamInfo<StopKeyCase>& info) { return info.param.name; });
+
 // Ctrl-@ (Ctrl-Space) sends a 0 byte: it is a key, the console's 0, 03h.
 TEST_F(Terminal, CtrlAtEndsTheWait) {
   Pty pty(image_);
@@ -310,7 +353,7 @@ TEST_F(Terminal, CtrlAtEndsTheWait) {
 
 // A terminal left non-blocking: the keys are waited for.
 TEST_F(Terminal, NonBlockingTerminalIsWaitedFor) {
-  Pty pty(image_, Start::session, {"TERM=xterm", "TERMINFO=/nonexistent"}, true);
+  Pty pty(image_, Start::session, {"TERM=xterm", "TERMINFO=/nonexistent"}, {.nonblocking = true});
   pty.read_until(name_prompt);
   usleep(200 * 1000);
   pty.send("HELL9\r200\rHI\r");

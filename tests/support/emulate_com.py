@@ -456,9 +456,17 @@ class Dos:
             return self.args.stdout_info
         return console if self.args.console or handle == 2 else 0x0002
 
+    def check_raw(self, handle):
+        """While BREAK is off (the dialogue), a device on standard input or
+        output must be in raw mode: else DOS acts on Ctrl-C, Ctrl-S and
+        Ctrl-P in its data, and a Ctrl-S pauses the output and eats a key."""
+        if self.break_on == 0 and self.device_info(handle) & 0x80 and not self.raw[handle]:
+            raise Fault("handle %d is a character device not in raw mode" % handle)
+
     def read(self, handle, count, ds, dx):
         if handle != 0 or self.args.console:
             raise Fault("read from handle %d" % handle)
+        self.check_raw(0)
         self.events.append("key")
         data = self.keys[self.key_next:self.key_next + count]
         self.key_next += len(data)
@@ -468,6 +476,8 @@ class Dos:
 
     def write(self, handle, count, ds, dx):
         data = bytes(self.uc.mem_read(self.linear(ds, dx), count))
+        if handle == 1:
+            self.check_raw(1)
         if handle == 1:
             self.events.append("write %d" % count)
         if handle == 1 and self.args.write_protected:
