@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <utility>
@@ -99,8 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"overlap_from_below", {"A", "100", "--at", "0x1CFA0"}, "overlap"},
         Refusal{"bad_address", {"A", "100", "--at", "0x1C2G"}, "bad address"},
         Refusal{"offset_past_its_segment", {"A", "100", "--at", "0x0C20:0x10000"}, "bad address"},
-        Refusal{"missing_words", {"A"}, "usage"},
-        Refusal{"unknown_option", {"A", "100", "--where", "1"}, "unknown option"}),
+        Refusal{"missing_words", {"A"}, "missing operand\nUsage: didi-image add"},
+        Refusal{"unknown_option", {"A", "100", "--where", "1"}, "unrecognized option '--where'"},
+        Refusal{
+            "option_of_another_command", {"A", "100", "--hex"}, "'--hex' does not go with add"}),
     cases::Named());
 
 TEST_F(DidiImage, BlockPastTheImageIsRefused) {
@@ -432,15 +435,79 @@ INSTANTIATE_TEST_SUITE_P(
                     NotAFileCase{"show_folder", {"show", "IMAGE", "A"}, false}),
     cases::Named());
 
-TEST(DidiImageUsage, HelpAndErrors) {
-  for (auto args : std::vector<std::vector<std::string>>{{"--help"}, {"add", "--help"}}) {
-    process::Result help = tool(args);
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("usage: didi-image"), std::string::npos);
-  }
-  EXPECT_EQ(tool({}).status, 2);
-  EXPECT_EQ(tool({"frob"}).status, 2);
-  EXPECT_EQ(tool({"list", "/nonexistent.img"}).status, 2);
+// The command line by GNU's conventions: getopt_long's options anywhere,
+// --size=N or --size N, -- before operands, and errors that name the option.
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;  // IMAGE stands for a fresh path
+  int status;
+  const char* out_start;  // what standard output starts with
+  const char* error;      // standard error, whole
+};
+
+class DidiImageUsage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(DidiImageUsage, FollowsTheConventions) {
+  process::TempDir dir;
+  std::vector<std::string> args;
+  for (const auto& arg : GetParam().args) args.push_back(arg == "IMAGE" ? dir.path("i.img") : arg);
+  process::Result r = tool(args);
+  EXPECT_EQ(r.status, GetParam().status);
+  EXPECT_EQ(r.out.substr(0, std::strlen(GetParam().out_start)), GetParam().out_start) << r.out;
+  EXPECT_EQ(r.err, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DidiImageUsage,
+    testing::Values(
+        UsageCase{"help", {"--help"}, 0, "Usage: didi-image COMMAND IMAGE", ""},
+        UsageCase{"help_after_a_command", {"add", "-h"}, 0, "Usage: didi-image", ""},
+        UsageCase{"version", {"--version"}, 0, "didi-image " DIDI_VERSION "\n", ""},
+        UsageCase{"size_with_equals", {"new", "IMAGE", "--size=4096"}, 0, "", ""},
+        UsageCase{"size_as_next_word", {"new", "IMAGE", "--size", "4096"}, 0, "", ""},
+        UsageCase{"options_before_the_command", {"--size", "4096", "new", "IMAGE"}, 0, "", ""},
+        UsageCase{"double_dash_ends_options", {"new", "--", "IMAGE"}, 0, "", ""},
+        UsageCase{"no_command",
+                  {},
+                  2,
+                  "",
+                  "didi-image: a command is needed: new, add, list or show\n"
+                  "Try 'didi-image --help' for more information.\n"},
+        UsageCase{"unknown_command",
+                  {"frob"},
+                  2,
+                  "",
+                  "didi-image: unknown command 'frob'\n"
+                  "Try 'didi-image --help' for more information.\n"},
+        UsageCase{"unknown_option",
+                  {"new", "IMAGE", "--sise", "4096"},
+                  2,
+                  "",
+                  "didi-image: unrecognized option '--sise'\n"
+                  "Try 'didi-image --help' for more information.\n"},
+        UsageCase{"missing_value",
+                  {"new", "IMAGE", "--size"},
+                  2,
+                  "",
+                  "didi-image: option '--size' requires an argument\n"
+                  "Try 'didi-image --help' for more information.\n"},
+        UsageCase{"missing_image",
+                  {"list", "/nonexistent/i.img"},
+                  2,
+                  "",
+                  "didi-image: /nonexistent/i.img: cannot open the memory image: No such file or "
+                  "directory\n"}),
+    cases::Named());
+
+// With no --at, a window that has no room after its last memory file says
+// so, and how to place one anyway.
+TEST_F(DidiImage, FullWindowNamesTheWayOut) {
+  ASSERT_EQ(tool({"add", image_, "END", "100", "--at", "0x23BF0"}).status, 0);
+  process::Result r = tool({"add", image_, "MORE", "100"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "didi-image: the scan window has no room after its last memory file; --at ADDRESS "
+            "places one where there is\n");
 }
 
 }  // namespace

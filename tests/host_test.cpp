@@ -327,14 +327,21 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"help", {"--help"}, 0, "Usage: didi [IMAGE]\n", ""},
         ArgumentCase{"short_help", {"-h"}, 0, "Usage: didi [IMAGE]\n", ""},
         ArgumentCase{"version", {"--version"}, 0, "didi 1.0\n", ""},
-        ArgumentCase{"unknown_option", {"--bogus"}, 2, "", "didi: unknown option\n"},
+        ArgumentCase{"unknown_option",
+                     {"--bogus"},
+                     2,
+                     "",
+                     "didi: unrecognized option '--bogus'\nTry 'didi --help'"},
+        ArgumentCase{"unknown_short_option", {"-q"}, 2, "", "didi: invalid option -- 'q'\n"},
         ArgumentCase{"two_images", {"a.img", "b.img"}, 2, "", "didi: more than one memory image\n"},
         ArgumentCase{"image_named", {"nothing.img"}, 2, "", "didi: nothing.img: cannot open"}),
     cases::Named());
 
 TEST_F(Host, HelpAndVersionThatCannotBeShownFail) {
   for (const char* option : {"--help", "--version"}) {
-    EXPECT_EQ(shell(std::string("exec \"$0\" ") + option + " >/dev/full", "").status, 2) << option;
+    process::Result r = shell(std::string("exec \"$0\" ") + option + " >/dev/full", "");
+    EXPECT_EQ(r.status, 2) << option;
+    EXPECT_EQ(r.err, "didi: cannot write to standard output: No space left on device\n") << option;
   }
 }
 

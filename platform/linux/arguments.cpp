@@ -1,8 +1,10 @@
 #include "arguments.h"
 
+#include <errno.h>
 #include <getopt.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 namespace didi {
@@ -20,7 +22,8 @@ const char usage[] =
     "Keys: A..L, S, T, X, Y give letters; in letter mode the digits give\n"
     "Z U V W P Q R M N O and '.' a space. Enter or F6 finishes an entry, Tab\n"
     "toggles case, Shift+Tab or F2 toggles letters and digits, Left, Backspace\n"
-    "and Delete erase.\n"
+    "and Delete erase. To leave without saving: Enter at the name and at the\n"
+    "size, then any key (status 1).\n"
     "When standard input is not a terminal, each byte is one key code; an\n"
     "extended key is 0 and its scan code (0x1C Enter, 0x40 F6, 0x2A case,\n"
     "0x38 mode, 0x4B and 0x53 erase).\n"
@@ -32,8 +35,20 @@ const char usage[] =
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n";
 
-void usage_error(const char* what) {
-  fprintf(stderr, "didi: %s\nTry 'didi --help' for more information.\n", what);
+// what, printf-style with one string, as GNU's tools word it.
+void usage_error(const char* what, const char* text = "") {
+  fputs("didi: ", stderr);
+  fprintf(stderr, what, text);
+  fputs("\nTry 'didi --help' for more information.\n", stderr);
+  exit(2);
+}
+
+// Help or the version on standard output; one that cannot be written says
+// why, with status 2.
+void show(const char* text) {
+  fputs(text, stdout);
+  if (fflush(stdout) == 0 && !ferror(stdout)) exit(0);
+  fprintf(stderr, "didi: cannot write to standard output: %s\n", strerror(errno));
   exit(2);
 }
 
@@ -45,15 +60,11 @@ const char* image_from_arguments(int argc, char** argv) {
                                    {nullptr, 0, nullptr, 0}};
   opterr = 0;
   for (int c; (c = getopt_long(argc, argv, "hV", options, nullptr)) != -1;) {
-    if (c == 'h') {
-      fputs(usage, stdout);
-      exit(fflush(stdout) == 0 ? 0 : 2);
-    }
-    if (c == 'V') {
-      fputs("didi " DIDI_VERSION "\n", stdout);
-      exit(fflush(stdout) == 0 ? 0 : 2);
-    }
-    usage_error("unknown option");
+    if (c == 'h') show(usage);
+    if (c == 'V') show("didi " DIDI_VERSION "\n");
+    if (optopt == 0) usage_error("unrecognized option '%s'", argv[optind - 1]);
+    char letter[] = {static_cast<char>(optopt), 0};
+    usage_error("invalid option -- '%s'", letter);
   }
   if (argc - optind > 1) usage_error("more than one memory image");
   if (argc - optind == 1) return argv[optind];

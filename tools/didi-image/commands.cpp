@@ -17,44 +17,28 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Splits args into positional words and --options (with or without a value).
-struct Parsed {
-  std::vector<std::string> words;
-  std::vector<std::pair<std::string, std::string>> options;
+// The options a command takes; any other that was given is a usage error.
+struct Accepted {
+  bool size = false, at = false, force = false, hex = false;
 };
 
-Parsed parse(const Args& args, const std::vector<std::string>& with_value) {
-  Parsed parsed;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg.rfind("--", 0) != 0) {
-      parsed.words.push_back(arg);
-      continue;
-    }
-    bool takes_value = std::find(with_value.begin(), with_value.end(), arg) != with_value.end();
-    if (takes_value && i + 1 == args.size()) throw UsageError(arg + " needs a value");
-    parsed.options.emplace_back(arg, takes_value ? args[++i] : "");
-  }
-  return parsed;
-}
-
-const std::string* option(const Parsed& parsed, const std::string& name) {
-  for (const auto& [key, value] : parsed.options) {
-    if (key == name) return &value;
-  }
-  return nullptr;
-}
-
-void only_options(const Parsed& parsed, const std::vector<std::string>& known) {
-  for (const auto& entry : parsed.options) {
-    if (std::find(known.begin(), known.end(), entry.first) == known.end()) {
-      throw UsageError("unknown option " + entry.first);
-    }
+void only_options(const Invocation& invocation, Accepted accepted, const char* command) {
+  const char* stray = invocation.size && !accepted.size     ? "--size"
+                      : invocation.at && !accepted.at       ? "--at"
+                      : invocation.force && !accepted.force ? "--force"
+                      : invocation.hex && !accepted.hex     ? "--hex"
+                                                            : nullptr;
+  if (stray != nullptr) {
+    throw UsageError(std::string("option '") + stray + "' does not go with " + command);
   }
 }
 
-void words(const Parsed& parsed, size_t count, const char* usage) {
-  if (parsed.words.size() != count) throw UsageError(std::string("usage: didi-image ") + usage);
+void operands(const Invocation& invocation, size_t count, const char* usage) {
+  size_t given = invocation.operands.size();
+  if (given == count) return;
+  std::string what =
+      given < count ? "missing operand" : "extra operand '" + invocation.operands[count] + "'";
+  throw UsageError(what + "\nUsage: didi-image " + usage);
 }
 
 std::string hex(uint32_t value) {
@@ -94,20 +78,24 @@ void check_room(const ImageFile& image, const std::vector<MemoryFile>& files,
   }
 }
 
-MemoryFile new_file(const Parsed& parsed, const std::vector<MemoryFile>& files) {
-  const std::string& name = parsed.words[1];
+MemoryFile new_file(const Invocation& invocation, const std::vector<MemoryFile>& files) {
+  const std::string& name = invocation.operands[1];
   if (name.empty() || name.size() > image::max_name || name.find('\0') != std::string::npos) {
     throw UsageError("a name has 1 to 8 bytes");
   }
-  auto size = image::parse_number(parsed.words[2]);
+  auto size = image::parse_number(invocation.operands[2]);
   if (!size || *size < image::min_size || *size > image::max_size) {
     throw UsageError("a size is a number from 100 to 65535");
   }
   uint32_t at = default_place(files);
-  if (const std::string* text = option(parsed, "--at")) {
-    auto parsed_at = image::parse_address(*text);
-    if (!parsed_at) throw UsageError("bad address " + *text);
+  if (invocation.at) {
+    auto parsed_at = image::parse_address(*invocation.at);
+    if (!parsed_at) throw UsageError("bad address " + *invocation.at);
     at = *parsed_at;
+  } else if (at >= image::window_end) {
+    throw UsageError(
+        "the scan window has no room after its last memory file; --at ADDRESS "
+        "places one where there is");
   }
   return MemoryFile{at, *size, name};
 }
@@ -166,8 +154,6 @@ template <typename Body>
 int guarded(Body body) {
   try {
     return body();
-  } catch (const UsageError& error) {
-    std::fprintf(stderr, "didi-image: %s\n", error.what());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "didi-image: %s\n", error.what());
   }
@@ -176,31 +162,29 @@ int guarded(Body body) {
 
 }  // namespace
 
-int command_new(const Args& args) {
+int command_new(const Invocation& invocation) {
   return guarded([&] {
-    Parsed parsed = parse(args, {"--size"});
-    only_options(parsed, {"--size", "--force"});
-    words(parsed, 1, "new IMAGE [--size BYTES] [--force]");
+    only_options(invocation, {.size = true, .force = true}, "new");
+    operands(invocation, 1, "new IMAGE [--size BYTES] [--force]");
     uint32_t size = 1u << 20;
-    if (const std::string* text = option(parsed, "--size")) {
-      auto value = image::parse_number(*text);
-      if (!value) throw UsageError("bad size " + *text);
+    if (invocation.size) {
+      auto value = image::parse_number(*invocation.size);
+      if (!value) throw UsageError("bad size " + *invocation.size);
       size = *value;
     }
-    make_image(parsed.words[0], size, option(parsed, "--force") != nullptr);
+    make_image(invocation.operands[0], size, invocation.force);
     return status_ok;
   });
 }
 
 // Lays a memory file if didi will open it, warning of files it then hides.
-int command_add(const Args& args) {
+int command_add(const Invocation& invocation) {
   return guarded([&] {
-    Parsed parsed = parse(args, {"--at"});
-    only_options(parsed, {"--at"});
-    words(parsed, 3, "add IMAGE NAME SIZE [--at ADDRESS]");
-    ImageFile image(parsed.words[0], ImageFile::Access::change);
+    only_options(invocation, {.at = true}, "add");
+    operands(invocation, 3, "add IMAGE NAME SIZE [--at ADDRESS]");
+    ImageFile image(invocation.operands[0], ImageFile::Access::change);
     auto files = image::find_memory_files(image.bytes());
-    MemoryFile file = new_file(parsed, files);
+    MemoryFile file = new_file(invocation, files);
     check_room(image, files, file);
     Bytes after = image.bytes();
     image::lay_memory_file(after, file);
@@ -219,12 +203,11 @@ int command_add(const Args& args) {
   });
 }
 
-int command_list(const Args& args) {
+int command_list(const Invocation& invocation) {
   return guarded([&] {
-    Parsed parsed = parse(args, {});
-    only_options(parsed, {});
-    words(parsed, 1, "list IMAGE");
-    ImageFile image(parsed.words[0], ImageFile::Access::read);
+    only_options(invocation, {}, "list");
+    operands(invocation, 1, "list IMAGE");
+    ImageFile image(invocation.operands[0], ImageFile::Access::read);
     const Bytes& bytes = image.bytes();
     std::printf("%-10s %5s  %-7s  %-6s %-5s %s\n", "NAME", "SIZE", "BLOCK", "SEGM", "OFS", "TEXT");
     auto files = image::find_memory_files(bytes);
@@ -244,23 +227,23 @@ int command_list(const Args& args) {
   });
 }
 
-int command_show(const Args& args) {
+int command_show(const Invocation& invocation) {
   return guarded([&] {
-    Parsed parsed = parse(args, {});
-    only_options(parsed, {"--hex"});
-    words(parsed, 2, "show IMAGE NAME [--hex]");
-    ImageFile image(parsed.words[0], ImageFile::Access::read);
+    only_options(invocation, {.hex = true}, "show");
+    operands(invocation, 2, "show IMAGE NAME [--hex]");
+    ImageFile image(invocation.operands[0], ImageFile::Access::read);
     const Bytes& bytes = image.bytes();
     for (const auto& file : image::find_memory_files(bytes)) {
-      if (file.name != parsed.words[1]) continue;
-      if (option(parsed, "--hex")) {
+      if (file.name != invocation.operands[1]) continue;
+      if (invocation.hex) {
         print_hex(bytes, file);
       } else {
         std::printf("%s\n", image::escaped(text_of(bytes, file)).c_str());
       }
       return status_ok;
     }
-    std::fprintf(stderr, "didi-image: no memory file named %s\n", quoted(parsed.words[1]).c_str());
+    std::fprintf(stderr, "didi-image: no memory file named %s\n",
+                 quoted(invocation.operands[1]).c_str());
     return status_not_found;
   });
 }

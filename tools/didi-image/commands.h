@@ -1,16 +1,25 @@
 // The subcommands of didi-image. Each returns the process's exit status.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
-
-using Args = std::vector<std::string>;
 
 // Exit statuses.
 constexpr int status_ok = 0;
 constexpr int status_not_found = 1;
 constexpr int status_usage = 2;
 
-int command_new(const Args& args);
-int command_add(const Args& args);
-int command_list(const Args& args);
-int command_show(const Args& args);
+// A command line as getopt_long took it apart: the operands after the
+// command, and the options, wherever they stood.
+struct Invocation {
+  std::vector<std::string> operands;
+  std::optional<std::string> size;  // --size
+  std::optional<std::string> at;    // --at
+  bool force = false;               // --force
+  bool hex = false;                 // --hex
+};
+
+int command_new(const Invocation& invocation);
+int command_add(const Invocation& invocation);
+int command_list(const Invocation& invocation);
+int command_show(const Invocation& invocation);

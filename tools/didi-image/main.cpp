@@ -1,10 +1,12 @@
 // didi-image: makes memory images for didi, lays memory files in them and
 // shows what they hold.
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "commands.h"
@@ -13,7 +15,8 @@
 namespace {
 
 const char usage[] =
-    "usage: didi-image COMMAND IMAGE ...\n"
+    "Usage: didi-image COMMAND IMAGE ...\n"
+    "Makes memory images for didi, lays memory files in them and shows what they hold.\n"
     "\n"
     "  new IMAGE [--size BYTES] [--force]   make an image of zeros (1 MiB by default)\n"
     "  add IMAGE NAME SIZE [--at ADDRESS]   lay a memory file of SIZE bytes (100..65535);\n"
@@ -22,11 +25,15 @@ const char usage[] =
     "  list IMAGE                           the memory files, where didi shows their data\n"
     "  show IMAGE NAME [--hex]              the data area of one memory file\n"
     "\n"
+    "Options may stand anywhere, as --size=BYTES or --size BYTES; -- ends them.\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n"
+    "\n"
     "Exit status: 0 done, 1 no such memory file, 2 bad usage or a refusal.\n";
 
 struct Command {
   const char* name;
-  int (*run)(const Args&);
+  int (*run)(const Invocation&);
   bool changes;  // its output only reports a change already made
 };
 
@@ -34,13 +41,6 @@ constexpr Command commands[] = {{"new", command_new, true},
                                 {"add", command_add, true},
                                 {"list", command_list, false},
                                 {"show", command_show, false}};
-
-bool wants_help(const Args& args) {
-  for (const auto& arg : args) {
-    if (arg == "--help" || arg == "-h") return true;
-  }
-  return false;
-}
 
 // The status once standard output is written out: output that was lost
 // fails a command that shows things; after a change it is only reported.
@@ -57,6 +57,69 @@ int with_output_checked(int status, bool changed) {
   return status_usage;
 }
 
+enum OptionCode { size_option = 256, at_option, force_option, hex_option };
+
+const option options[] = {{"help", no_argument, nullptr, 'h'},
+                          {"version", no_argument, nullptr, 'V'},
+                          {"size", required_argument, nullptr, size_option},
+                          {"at", required_argument, nullptr, at_option},
+                          {"force", no_argument, nullptr, force_option},
+                          {"hex", no_argument, nullptr, hex_option},
+                          {nullptr, 0, nullptr, 0}};
+
+[[noreturn]] void usage_error(const std::string& what) {
+  std::fprintf(stderr, "didi-image: %s\nTry 'didi-image --help' for more information.\n",
+               what.c_str());
+  std::exit(status_usage);
+}
+
+// What getopt_long could not take, named as GNU tools name it.
+[[noreturn]] void bad_option(char** argv) {
+  const char* given = argv[optind - 1];
+  if (optopt == 0) usage_error(std::string("unrecognized option '") + given + "'");
+  for (const option& o : options) {
+    if (o.name != nullptr && o.val == optopt && o.has_arg == required_argument) {
+      usage_error(std::string("option '--") + o.name + "' requires an argument");
+    }
+  }
+  usage_error(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
+}
+
+// Takes argv apart: the command and its operands, the options wherever they
+// stand. --help and --version are answered here.
+Invocation parse(int argc, char** argv, std::string* command) {
+  Invocation invocation;
+  opterr = 0;
+  for (int c; (c = getopt_long(argc, argv, ":hV", options, nullptr)) != -1;) {
+    switch (c) {
+      case 'h':
+        std::fputs(usage, stdout);
+        std::exit(with_output_checked(status_ok, false));
+      case 'V':
+        std::fputs("didi-image " DIDI_VERSION "\n", stdout);
+        std::exit(with_output_checked(status_ok, false));
+      case size_option:
+        invocation.size = optarg;
+        break;
+      case at_option:
+        invocation.at = optarg;
+        break;
+      case force_option:
+        invocation.force = true;
+        break;
+      case hex_option:
+        invocation.hex = true;
+        break;
+      default:
+        bad_option(argv);
+    }
+  }
+  if (optind == argc) usage_error("a command is needed: new, add, list or show");
+  *command = argv[optind];
+  invocation.operands.assign(argv + optind + 1, argv + argc);
+  return invocation;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,21 +134,13 @@ int main(int argc, char** argv) {
   // Output into a closed pipe then fails with EPIPE, and the lost-output rule
   // gives the status, instead of the process being killed half way.
   std::signal(SIGPIPE, SIG_IGN);
-  Args args(argv + 1, argv + argc);
-  if (wants_help(args)) {
-    std::fputs(usage, stdout);
-    return with_output_checked(status_ok, false);
-  }
-  if (args.empty()) {
-    std::fputs(usage, stderr);
-    return status_usage;
-  }
+  std::string name;
+  Invocation invocation = parse(argc, argv, &name);
   for (const Command& command : commands) {
-    if (args[0] == command.name) {
-      int status = command.run(Args(args.begin() + 1, args.end()));
+    if (name == command.name) {
+      int status = command.run(invocation);
       return with_output_checked(status, command.changes);
     }
   }
-  std::fprintf(stderr, "didi-image: unknown command %s\n%s", args[0].c_str(), usage);
-  return status_usage;
+  usage_error("unknown command '" + name + "'");
 }
