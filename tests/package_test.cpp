@@ -239,3 +239,44 @@ TEST_F(DosPackage, LsmEntry) {
 #endif
 
 }  // namespace
+
+namespace {
+
+// The man pages have the sections a reader looks for, and mandoc finds
+// nothing to say about them, not even about style.
+struct ManPage {
+  const char* name;
+  std::vector<std::string> sections;
+};
+
+class ManPages : public testing::TestWithParam<ManPage> {};
+
+TEST_P(ManPages, HaveTheUsualSectionsAndLintClean) {
+  std::string page = std::string(DIDI_MAN_DIR) + "/" + GetParam().name;
+  std::vector<std::string> found;
+  for (const auto& line : lines_of(process::read_file(page))) {
+    if (line.rfind(".SH ", 0) == 0) found.push_back(line.substr(4));
+  }
+  EXPECT_EQ(found, GetParam().sections);
+  REQUIRE_TOOL(on_path("mandoc"), "mandoc is missing: the man pages are not linted");
+  process::Result lint = run_tool({"mandoc", "-T", "lint", "-W", "style", page});
+  EXPECT_EQ(lint.status, 0);
+  EXPECT_EQ(lint.out + lint.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ManPages,
+    testing::Values(ManPage{"didi.1",
+                            {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS",
+                             "ENVIRONMENT", "FILES", "NOTES", "EXAMPLES", "SEE ALSO"}},
+                    ManPage{"didi-image.1",
+                            {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS",
+                             "EXAMPLES", "SEE ALSO"}}),
+    [](const testing::TestParamInfo<ManPage>& info) {
+      std::string name = info.param.name;
+      std::replace(name.begin(), name.end(), '.', '_');
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name;
+    });
+
+}  // namespace
