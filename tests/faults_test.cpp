@@ -47,12 +47,14 @@ class Faults : public testing::Test {
     return process::run({"/bin/sh", "-c", command, DIDI_BINARY, image_, DIDI_IMAGE_BINARY}, keys);
   }
   // The same under strace, injecting faults into the syscalls named.
+  // LeakSanitizer cannot work under ptrace, and is left out there.
   process::Result injected(const std::vector<std::string>& injections, const std::string& command,
                            const std::string& keys = "") {
     std::string options;
     for (const auto& injection : injections) options += " -e inject=" + injection;
-    return shell(std::string(strace) + " -f -qq -o /dev/null -e trace=fdatasync,fsync,pwrite64" +
-                     options + " " + command,
+    return shell("ASAN_OPTIONS=detect_leaks=0 " + std::string(strace) +
+                     " -f -qq -o /dev/null -e trace=fdatasync,fsync,pwrite64" + options + " " +
+                     command,
                  keys);
   }
   std::string image() const { return process::read_file(image_); }
