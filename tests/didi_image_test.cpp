@@ -362,16 +362,18 @@ TEST_F(DidiImage, NewImageTakesTheUmask) {
 }
 
 // The new image is on storage before its name is put in place, and its
-// folder's entry after: the calls in that order, as strace records them.
+// folder's entry after: the calls in that order, as strace records them
+// (LeakSanitizer, which cannot work under ptrace, is left out there).
 TEST_F(DidiImage, NewIsSyncedBeforeAndAfterItsRename) {
   const char* strace = "/usr/bin/strace";
   REQUIRE_TOOL(access(strace, X_OK) == 0,
                "strace is missing: the order of new's calls is not seen");
   std::string trace = dir_.path("trace");
-  process::Result r = process::run(
-      {strace, "-f", "-qq", "-o", trace, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2",
-       DIDI_IMAGE_BINARY, "new", image_, "--force"},
-      "");
+  process::Result r =
+      process::run({"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", strace, "-f", "-qq", "-o", trace,
+                    "-e", "trace=fsync,fdatasync,rename,renameat,renameat2", DIDI_IMAGE_BINARY,
+                    "new", image_, "--force"},
+                   "");
   ASSERT_EQ(r.status, 0) << r.err;
   std::string calls;
   std::istringstream lines(process::read_file(trace));
