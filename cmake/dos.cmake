@@ -38,6 +38,8 @@ function(didi_dos_object source out_var)
     add_custom_command(OUTPUT ${object}
       COMMAND ${DOS_ENV} ${DIDI_WPP} ${DOS_CXX_FLAGS} ${DOS_INCLUDES} -ad=${object}.d
               -fo=${object} ${source}
+      COMMAND ${CMAKE_COMMAND} -DDEPFILE=${object}.d -DSOURCE=${source}
+              -P ${PROJECT_SOURCE_DIR}/cmake/depfile_source.cmake
       DEPENDS ${source} DEPFILE ${object}.d VERBATIM)
   endif()
   set(${out_var} ${${out_var}} ${object} PARENT_SCOPE)

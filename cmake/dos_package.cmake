@@ -1,37 +1,73 @@
-# The DOS package, in the FreeDOS layout with 8.3 names: build/didi-VERSION-
-# dos.zip with APPINFO/DIDI.LSM, BIN/DIDI.COM, DOC/DIDI/DIDI.TXT and
-# DOC/DIDI/LICENSE.TXT, the texts as DOS text. Made with every build, so that
-# the tests can install it and the package target finds it.
+# The DOS package, as FreeDOS's package tools take one: build/DIDI.ZIP, named
+# by its package id, with 8.3 names: APPINFO/DIDI.LSM, BIN/DIDI.COM,
+# DOC/DIDI/DIDI.TXT and DOC/DIDI/LICENSE.TXT (the texts as DOS text), and the
+# sources DIDI.COM is built from, with the licence and how to build them, in
+# SOURCE/DIDI/SOURCES.ZIP. Made with every build, so that the tests can
+# install it and the package target finds it; the same bytes every time.
 set(DOS_PACKAGE_DIR ${DOS_OUT}/package)
-set(DOS_PACKAGE ${PROJECT_BINARY_DIR}/didi-${PROJECT_VERSION}-dos.zip)
+set(DOS_PACKAGE ${PROJECT_BINARY_DIR}/DIDI.ZIP)
+set(DOS_SOURCES_DIR ${DOS_OUT}/sources)
 set(DOS_SOURCES ${PROJECT_SOURCE_DIR}/packaging/dos)
-file(MAKE_DIRECTORY ${DOS_PACKAGE_DIR}/APPINFO ${DOS_PACKAGE_DIR}/BIN ${DOS_PACKAGE_DIR}/DOC/DIDI)
+file(MAKE_DIRECTORY ${DOS_PACKAGE_DIR}/APPINFO ${DOS_PACKAGE_DIR}/BIN ${DOS_PACKAGE_DIR}/DOC/DIDI
+     ${DOS_PACKAGE_DIR}/SOURCE/DIDI ${DOS_SOURCES_DIR})
 configure_file(${DOS_SOURCES}/DIDI.LSM.in ${DOS_OUT}/DIDI.LSM @ONLY)
+find_program(DIDI_ZIP zip)
+if(NOT DIDI_ZIP)
+  message(STATUS "zip not found (Debian's zip): the DOS package is made by CMake's own zip "
+                 "writer, and is not the same bytes from one build to the next")
+endif()
 
-# Writes a DOS text file of the package from inputs.
-function(didi_dos_text output)
+# Writes a DOS text file into folder from inputs.
+function(didi_dos_text folder output)
   set(inputs ${ARGN})
   string(REPLACE ";" "|" input_list "${inputs}")
-  add_custom_command(OUTPUT ${DOS_PACKAGE_DIR}/${output}
-    COMMAND ${CMAKE_COMMAND} "-DINPUTS=${input_list}" -DOUT=${DOS_PACKAGE_DIR}/${output}
+  add_custom_command(OUTPUT ${folder}/${output}
+    COMMAND ${CMAKE_COMMAND} "-DINPUTS=${input_list}" -DOUT=${folder}/${output}
             -P ${PROJECT_SOURCE_DIR}/cmake/dos_text.cmake
     DEPENDS ${inputs} ${PROJECT_SOURCE_DIR}/cmake/dos_text.cmake VERBATIM)
 endfunction()
 
-didi_dos_text(APPINFO/DIDI.LSM ${DOS_OUT}/DIDI.LSM)
-didi_dos_text(DOC/DIDI/DIDI.TXT ${DOS_SOURCES}/DIDI.TXT)
-didi_dos_text(DOC/DIDI/LICENSE.TXT ${PROJECT_SOURCE_DIR}/LICENSE ${DOS_SOURCES}/OPENWATCOM.TXT)
+# Zips files (relative to folder) into archive.
+function(didi_zip archive folder)
+  set(files ${ARGN})
+  list(TRANSFORM files PREPEND ${folder}/ OUTPUT_VARIABLE paths)
+  string(REPLACE ";" "|" file_list "${files}")
+  add_custom_command(OUTPUT ${archive}
+    COMMAND ${CMAKE_COMMAND} -DOUT=${archive} -DDIR=${folder} "-DFILES=${file_list}"
+            -DEPOCH=${DIDI_SOURCE_DATE_EPOCH} -DZIP=${DIDI_ZIP}
+            -P ${PROJECT_SOURCE_DIR}/cmake/zip.cmake
+    DEPENDS ${paths} ${PROJECT_SOURCE_DIR}/cmake/zip.cmake VERBATIM)
+endfunction()
+
+# The sources: what DIDI.COM is compiled from, as they stand in the tree.
+set(DIDI_COM_SOURCES
+  driver/zudovor.cpp driver/zudovor.h input/get_str.cpp input/get_str.h input/keys.h
+  memfile/didi.cpp memfile/didi.h memfile/format.h platform/address.h platform/commit.h
+  platform/console.h platform/memory.h platform/pc_keys.cpp platform/pc_keys.h platform/text.cpp
+  platform/dos/console.cpp platform/dos/dos.cpp platform/dos/dos.h platform/dos/host.h
+  platform/dos/main.cpp platform/dos/memory_window.cpp platform/dos/memory_window.h
+  platform/dos/scan.asm platform/dos/start.asm)
+set(source_copies "")
+foreach(source ${DIDI_COM_SOURCES})
+  add_custom_command(OUTPUT ${DOS_SOURCES_DIR}/${source}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${source} ${DOS_SOURCES_DIR}/${source}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${source} VERBATIM)
+  list(APPEND source_copies ${DOS_SOURCES_DIR}/${source})
+endforeach()
+didi_dos_text(${DOS_SOURCES_DIR} BUILD.TXT ${DOS_SOURCES}/BUILD.TXT)
+didi_dos_text(${DOS_SOURCES_DIR} LICENSE.TXT ${PROJECT_SOURCE_DIR}/LICENSE)
+didi_zip(${DOS_PACKAGE_DIR}/SOURCE/DIDI/SOURCES.ZIP ${DOS_SOURCES_DIR}
+         BUILD.TXT LICENSE.TXT ${DIDI_COM_SOURCES})
+
+didi_dos_text(${DOS_PACKAGE_DIR} APPINFO/DIDI.LSM ${DOS_OUT}/DIDI.LSM)
+didi_dos_text(${DOS_PACKAGE_DIR} DOC/DIDI/DIDI.TXT ${DOS_SOURCES}/DIDI.TXT)
+didi_dos_text(${DOS_PACKAGE_DIR} DOC/DIDI/LICENSE.TXT ${PROJECT_SOURCE_DIR}/LICENSE
+              ${DOS_SOURCES}/OPENWATCOM.TXT)
 add_custom_command(OUTPUT ${DOS_PACKAGE_DIR}/BIN/DIDI.COM
   COMMAND ${CMAKE_COMMAND} -E copy ${DOS_OUT}/DIDI.COM ${DOS_PACKAGE_DIR}/BIN/DIDI.COM
   DEPENDS ${DOS_OUT}/DIDI.COM VERBATIM)
 
-set(DOS_PACKAGE_FILES APPINFO/DIDI.LSM BIN/DIDI.COM DOC/DIDI/DIDI.TXT DOC/DIDI/LICENSE.TXT)
-list(TRANSFORM DOS_PACKAGE_FILES PREPEND ${DOS_PACKAGE_DIR}/ OUTPUT_VARIABLE dos_package_paths)
-add_custom_command(OUTPUT ${DOS_PACKAGE}
-  COMMAND ${CMAKE_COMMAND} -E remove -f ${DOS_PACKAGE}
-  COMMAND ${CMAKE_COMMAND} -E tar cf ${DOS_PACKAGE} --format=zip --mtime=${DIDI_RELEASE_DATE}
-          ${DOS_PACKAGE_FILES}
-  WORKING_DIRECTORY ${DOS_PACKAGE_DIR}
-  DEPENDS ${dos_package_paths} VERBATIM)
+didi_zip(${DOS_PACKAGE} ${DOS_PACKAGE_DIR} APPINFO/DIDI.LSM BIN/DIDI.COM DOC/DIDI/DIDI.TXT
+         DOC/DIDI/LICENSE.TXT SOURCE/DIDI/SOURCES.ZIP)
 add_custom_target(dos_package ALL DEPENDS ${DOS_PACKAGE})
 add_dependencies(dos_package DIDI_COM)

@@ -1,9 +1,14 @@
 # What `cmake --install` puts under the prefix, and the packages that
 # `cmake --build build --target package` makes of it: a Debian package and a
-# .tar.gz of the same tree (the DOS package is made by cmake/dos_package.cmake).
+# .tar.gz of the same tree but the Debian-only files (the DOS package is made
+# by cmake/dos_package.cmake). Both build the same bytes every time, anywhere:
+# every time in them is the Debian changelog's (SOURCE_DATE_EPOCH, as Debian
+# does), files go in a fixed order with root's owner, gzip writes no name or
+# time, and no build path is inside a file.
 set(DIDI_MAINTAINER "the didi authors <didi@packages.invalid>" CACHE STRING
     "Maintainer named in the Debian package")
 set(DIDI_DEBIAN ${PROJECT_SOURCE_DIR}/packaging/debian)
+
 set(DIDI_GZIPPED ${PROJECT_BINARY_DIR}/gzipped)
 file(MAKE_DIRECTORY ${DIDI_GZIPPED})
 
@@ -20,13 +25,14 @@ foreach(source man/didi.1 man/didi-image.1 packaging/debian/changelog)
 endforeach()
 add_custom_target(gzipped_docs ALL DEPENDS ${gzipped})
 
-install(TARGETS didi didi-image RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS didi didi-image RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 install(FILES ${DIDI_GZIPPED}/didi.1.gz ${DIDI_GZIPPED}/didi-image.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${DIDI_DEBIAN}/copyright ${DIDI_GZIPPED}/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
+install(FILES ${DIDI_DEBIAN}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
+# Debian's alone: the .tar.gz leaves them out.
+install(FILES ${DIDI_GZIPPED}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian)
 install(FILES ${DIDI_DEBIAN}/didi.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-        RENAME didi)
+        RENAME didi COMPONENT debian)
 
 set(CPACK_PACKAGE_NAME didi)
 set(CPACK_PACKAGE_VENDOR "the didi authors")
@@ -50,4 +56,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DIDI_MAINTAINER}")
 # didi is static; didi-image's libraries are found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Each generator's own settings, read when cpack runs.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/cpack_generators.cmake.in
+               ${PROJECT_BINARY_DIR}/cpack_generators.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_generators.cmake)
 include(CPack)

@@ -32,13 +32,21 @@ process::Result run_tool(std::vector<std::string> command) {
   return process::run(command, "");
 }
 
-// What the Debian package and the .tar.gz must hold, and nothing else.
+// What the Debian package must hold, and nothing else; the .tar.gz the same
+// but the Debian-only files.
 const std::vector<std::string> installed_files = {
     "usr/bin/didi",
     "usr/bin/didi-image",
     "usr/share/doc/didi/changelog.gz",
     "usr/share/doc/didi/copyright",
     "usr/share/lintian/overrides/didi",
+    "usr/share/man/man1/didi-image.1.gz",
+    "usr/share/man/man1/didi.1.gz",
+};
+const std::vector<std::string> tarball_files = {
+    "usr/bin/didi",
+    "usr/bin/didi-image",
+    "usr/share/doc/didi/copyright",
     "usr/share/man/man1/didi-image.1.gz",
     "usr/share/man/man1/didi.1.gz",
 };
@@ -134,7 +142,7 @@ TEST_F(DebianPackage, InstalledProgramsRun) {
   EXPECT_EQ(page.out.rfind(".TH DIDI 1", 0), 0u) << page.out.substr(0, 80);
 }
 
-TEST_F(DebianPackage, TarballHoldsTheSameTree) {
+TEST_F(DebianPackage, TarballHoldsTheSameTreeButDebiansOwn) {
   process::Result listing = run_tool({"tar", "tzf", linux_packages().tarball()});
   ASSERT_EQ(listing.status, 0) << listing.err;
   std::vector<std::string> files;
@@ -142,7 +150,7 @@ TEST_F(DebianPackage, TarballHoldsTheSameTree) {
     // The tarball's tree starts with a folder named after it.
     files.push_back(path.substr(path.find('/') + 1));
   }
-  EXPECT_EQ(files, installed_files);
+  EXPECT_EQ(files, tarball_files);
 }
 
 #ifdef DIDI_DOS_PACKAGE
@@ -162,7 +170,7 @@ class DosPackage : public testing::Test {
 };
 
 const std::vector<std::string> dos_files = {"APPINFO/DIDI.LSM", "BIN/DIDI.COM", "DOC/DIDI/DIDI.TXT",
-                                            "DOC/DIDI/LICENSE.TXT"};
+                                            "DOC/DIDI/LICENSE.TXT", "SOURCE/DIDI/SOURCES.ZIP"};
 
 bool is_8_3(const std::string& name) {
   size_t dot = name.find('.');
@@ -192,6 +200,12 @@ TEST_F(DosPackage, HoldsTheProgramTheBuildMade) {
   EXPECT_TRUE(file("BIN/DIDI.COM") == process::read_file(DIDI_DOS_DIR "/DIDI.COM"));
 }
 
+// Named by the package id, as FreeDOS's package tools expect.
+TEST_F(DosPackage, IsNamedByItsId) {
+  std::string path = DIDI_DOS_PACKAGE;
+  EXPECT_EQ(path.substr(path.rfind('/') + 1), "DIDI.ZIP");
+}
+
 // DOS text: CR LF line ends, printable ASCII, at most 79 columns.
 void expect_dos_text(const std::string& text, const std::string& name) {
   ASSERT_FALSE(text.empty()) << name;
@@ -215,6 +229,23 @@ TEST_F(DosPackage, TextsAreDosText) {
   EXPECT_NE(file("DOC/DIDI/LICENSE.TXT").find("Open Watcom"), std::string::npos);
 }
 
+// The sources DIDI.COM is built from, with the licence and how to build it.
+TEST_F(DosPackage, HoldsItsSources) {
+  std::string sources = dir_.path("sources");
+  ASSERT_EQ(process::run({DIDI_CMAKE, "-E", "make_directory", sources}, "").status, 0);
+  ASSERT_EQ(process::run({DIDI_CMAKE, "-E", "chdir", sources, DIDI_CMAKE, "-E", "tar", "xf",
+                          dir_.path("SOURCE/DIDI/SOURCES.ZIP")},
+                         "")
+                .status,
+            0);
+  for (const char* name : {"BUILD.TXT", "LICENSE.TXT", "driver/zudovor.cpp", "input/get_str.cpp",
+                           "memfile/didi.cpp", "platform/dos/start.asm", "platform/dos/scan.asm"}) {
+    EXPECT_FALSE(process::read_file(sources + "/" + name).empty()) << name;
+  }
+  expect_dos_text(process::read_file(sources + "/BUILD.TXT"), "BUILD.TXT");
+  EXPECT_NE(process::read_file(sources + "/LICENSE.TXT").find("MIT"), std::string::npos);
+}
+
 TEST_F(DosPackage, LsmEntry) {
   std::vector<std::string> lines = lines_of(file("APPINFO/DIDI.LSM"));
   ASSERT_GE(lines.size(), 2u);
@@ -227,8 +258,8 @@ TEST_F(DosPackage, LsmEntry) {
     size_t value = line.find_first_not_of(' ', colon + 1);
     fields[line.substr(0, colon)] = line.substr(value, line.size() - 1 - value);
   }
-  for (const char* name : {"Title", "Version", "Entered-date", "Description", "Keywords", "Author",
-                           "Maintained-by", "Platforms", "Copying-policy"}) {
+  for (const char* name : {"Title", "Version", "Entered-date", "Description", "Summary", "Keywords",
+                           "Author", "Maintained-by", "Platforms", "Copying-policy"}) {
     EXPECT_FALSE(fields[name].empty()) << name;
   }
   EXPECT_EQ(fields["Version"], version);
@@ -264,19 +295,19 @@ TEST_P(ManPages, HaveTheUsualSectionsAndLintClean) {
   EXPECT_EQ(lint.out + lint.err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, ManPages,
-    testing::Values(ManPage{"didi.1",
-                            {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS",
-                             "ENVIRONMENT", "FILES", "NOTES", "EXAMPLES", "SEE ALSO"}},
-                    ManPage{"didi-image.1",
-                            {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS",
-                             "EXAMPLES", "SEE ALSO"}}),
-    [](const testing::TestParamInfo<ManPage>& info) {
-      std::string name = info.param.name;
-      std::replace(name.begin(), name.end(), '.', '_');
-      std::replace(name.begin(), name.end(), '-', '_');
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Pages, ManPages,
+                         testing::Values(ManPage{"didi.1",
+                                                 {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS",
+                                                  "EXIT STATUS", "ENVIRONMENT", "FILES", "NOTES",
+                                                  "EXAMPLES", "SEE ALSO"}},
+                                         ManPage{"didi-image.1",
+                                                 {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS",
+                                                  "EXIT STATUS", "EXAMPLES", "SEE ALSO"}}),
+                         [](const testing::TestParamInfo<ManPage>& info) {
+                           std::string name = info.param.name;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 }  // namespace

@@ -1,0 +1,34 @@
+#!/bin/sh
+# Builds the programs and every package twice, in two folders of different
+# names, a few seconds apart, and checks that DIDI.COM, didi, didi-image, the
+# .deb, the .tar.gz and the DOS package come out byte for byte the same.
+set -eu
+cd "$(dirname "$0")/.."
+top=$(pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for copy in first second-with-a-longer-name; do
+  mkdir -p "$work/$copy"
+  git -C "$top" archive HEAD | tar -x -C "$work/$copy"
+  cmake -S "$work/$copy" -B "$work/$copy/build" -DCMAKE_BUILD_TYPE=Release -DDIDI_TESTS=OFF \
+    >/dev/null
+  cmake --build "$work/$copy/build" --parallel >/dev/null
+  cmake --build "$work/$copy/build" --target package >/dev/null
+  sleep 2
+done
+status=0
+for artefact in didi tools/didi-image dos/DIDI.COM didi_1.0_amd64.deb \
+  didi-1.0-linux-x86_64.tar.gz DIDI.ZIP; do
+  a="$work/first/build/$artefact"
+  b="$work/second-with-a-longer-name/build/$artefact"
+  if [ ! -f "$a" ]; then
+    echo "not built: $artefact"
+    [ "$artefact" = dos/DIDI.COM ] || [ "$artefact" = DIDI.ZIP ] || status=1
+  elif cmp -s "$a" "$b"; then
+    echo "the same: $artefact"
+  else
+    echo "DIFFERENT: $artefact"
+    status=1
+  fi
+done
+exit $status
