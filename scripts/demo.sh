@@ -1,12 +1,13 @@
 #!/bin/sh
-# Builds didi and runs it on the demo image, making the image when it is missing.
+# Builds didi and didi-image (only those, with the build's progress shown)
+# and runs didi on the demo image, making the image when it is missing.
 set -eu
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --parallel >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build --parallel --target didi didi-image
 image=build/demo.img
+tool=build/tools/didi-image
 if [ ! -f "$image" ]; then
-  tool=build/tools/didi-image
   $tool new "$image.tmp" --force
   $tool add "$image.tmp" HELLO 200 >/dev/null
   $tool add "$image.tmp" DATA 100 >/dev/null
@@ -14,6 +15,17 @@ if [ ! -f "$image" ]; then
   $tool add "$image.tmp" log 512 >/dev/null
   $tool add "$image.tmp" BIG 65000 >/dev/null
   mv "$image.tmp" "$image"
-  { echo "made $image:"; $tool list "$image"; echo; } >&2
+fi
+{
+  echo
+  echo "The memory files in $image:"
+  $tool list "$image"
+  echo
+  echo "Try HELL9 (the 9 key types O), Enter, 200, Enter, a string, Enter."
+} >&2
+# didi clears the screen at once: on a terminal, the list waits to be read.
+if [ -t 0 ] && [ -t 2 ]; then
+  printf 'Press Enter to start didi. ' >&2
+  read -r _
 fi
 DIDI_MEMORY=$image exec build/didi
