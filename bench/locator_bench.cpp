@@ -5,13 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
 #include "didi.h"
 #include "layout.h"
 #include "memory_window.h"
-
-// The locator's warning line has nowhere to go here.
-void didi::write_out(const char*, uint16_t) {}
 
 namespace {
 

@@ -11,10 +11,6 @@ namespace didi {
 // reports it and ends the process with status 2.
 void open_memory_image(const char* path);
 
-// The length of the name that the scan found last, which the copy checks is
-// still there.
-extern uint8_t found_name_length;
-
 // Whether mark_saved has been called.
 bool saved();
 

@@ -13,9 +13,9 @@
 #include <unistd.h>
 
 #include "host.h"
-#include "shared_image.h"
 #include "io.h"
 #include "memory_window.h"
+#include "shared_image.h"
 
 namespace didi {
 namespace {
@@ -75,7 +75,10 @@ bool block_unchanged(FarAddress dest) {
   uint32_t segment = uint32_t{dest.seg} * 16u;
   uint16_t size = static_cast<uint16_t>(
       peek_byte(dest.seg, header) | peek_byte(dest.seg, static_cast<uint16_t>(header + 1)) << 8);
-  if (!unchanged(segment + header, header_bytes + found_name_length)) return false;
+  // The name found last is the one whose data area this is, or there is
+  // nothing to check the block by.
+  if (found_name.length == 0 || found_name.linear != segment + ofs) return false;
+  if (!unchanged(segment + header, header_bytes + found_name.length)) return false;
   // The trailer's three bytes, each at its offset in the segment.
   for (uint16_t k = 0; k < 3; ++k) {
     uint16_t at = static_cast<uint16_t>(ofs + size - format::trailer_back + k);
@@ -102,7 +105,11 @@ void write_runs(const Run (&runs)[2], const char* text) {
   if (change.error == 0) return;
   const char* reason = strerror(change.error);
   if (change.restored) save_failure(reason);
-  const char* parts[] = {image_path, ": ", "cannot save the example string", ": ", reason,
+  const char* parts[] = {image_path,
+                         ": ",
+                         "cannot save the example string",
+                         ": ",
+                         reason,
                          "; the old bytes could not be put back: the data area may hold part "
                          "of the string"};
   host_failure(parts, sizeof parts / sizeof parts[0]);

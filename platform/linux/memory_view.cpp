@@ -15,7 +15,7 @@
 namespace didi {
 
 const uint8_t* memory_view = nullptr;
-uint8_t found_name_length = 0;
+FoundName found_name = {0, 0};
 
 namespace {
 
@@ -80,7 +80,7 @@ uint16_t find_in(const uint8_t* bytes, uint16_t ofs, uint16_t end, const char* t
 
 uint16_t find_bytes(uint16_t seg, uint16_t ofs, uint16_t end, const char* text, uint8_t count) {
   uint16_t found = find_in(memory_view + (uint32_t{seg} * 16u - view_start), ofs, end, text, count);
-  if (found != end) found_name_length = count;
+  if (found != end) found_name = FoundName{uint32_t{seg} * 16u + found, count};
   return found;
 }
 

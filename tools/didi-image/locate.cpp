@@ -1,17 +1,8 @@
 #include "locate.h"
 
-#include "console.h"
+#include "captured_console.h"
 #include "didi.h"
 #include "memory_window.h"
-
-namespace {
-bool warned;
-}
-
-// The locator's only output is its warning line; here it becomes a flag.
-void didi::puts(const char*) {
-  warned = true;
-}
 
 namespace {
 
@@ -26,11 +17,12 @@ void view(const image::Bytes& bytes) {
 
 Located locate(const image::Bytes& bytes, const std::string& name, uint16_t size) {
   view(bytes);
-  warned = false;
+  captured::clear();
   Located found{};
   found.result = didi::open_file(name.c_str(), size, &found.seg, &found.ofs);
   found.linear = uint32_t{found.seg} * 16 + found.ofs;
-  found.may_fail = warned;
+  // The locator's only output is its warning line.
+  found.may_fail = !captured::output().empty();
   return found;
 }
 
