@@ -3,13 +3,12 @@
 #include "address.h"
 #include "console.h"
 #include "didi.h"
+#include "format.h"
 #include "get_str.h"
 #include "memory_window.h"
 
 namespace didi {
 namespace {
-
-const uint16_t min_file_size = 100;
 
 void refuse(const char* message) {
   puts(message);
@@ -48,7 +47,7 @@ int16_t main() {
   get_str(FileSizeStr, 5, digits_only);
 
   uint16_t FileSize = static_cast<uint16_t>(atoi(FileSizeStr));
-  if (FileSize < min_file_size) refuse("Bad file size!");
+  if (FileSize < format::min_size) refuse("Bad file size!");
   int16_t ExitCode = open_file(FileNameStr, FileSize, &r_seg, &r_ofs);
   if (ExitCode == file_not_found) refuse("File not found.");
   if (ExitCode == file_size_mismatch) refuse("File size doesn't match.");

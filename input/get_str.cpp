@@ -59,10 +59,10 @@ void extended_key(Editor& ed, uint8_t scan) {
       puts("");
       break;
     case keys::shift:
-      if (ed.mode == 0) ed.DnCase = ed.DnCase == lower_case ? 0 : lower_case;
+      if (ed.mode == letters_upper) ed.DnCase = ed.DnCase == lower_case ? 0 : lower_case;
       break;
     case keys::alt:
-      ed.mode = ed.mode == 0 ? digits_only : 0;
+      ed.mode = ed.mode == letters_upper ? digits_only : static_cast<int>(letters_upper);
       break;
     case keys::left:
     case keys::del:
@@ -88,7 +88,7 @@ void get_str(char* str, int16_t size, uint8_t mode) {
     uint8_t key = read_key();
     if (key == 0) {
       extended_key(ed, read_key());
-    } else if (ed.mode == 0) {
+    } else if (ed.mode == letters_upper) {
       letter_key(ed, key);
     } else {
       digit_key(ed, key);

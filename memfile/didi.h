@@ -9,8 +9,9 @@ const int16_t file_found = 0;
 const int16_t file_not_found = 1;
 const int16_t file_size_mismatch = 2;
 
-// Scans the window from seg:ofs for the bytes of str; the first occurrence
-// wins. Returns 0 with its address, or 1 with the address 0:0.
+// Scans from seg:ofs to the end of the scanned stretch, window by window, for
+// the bytes of str; the first occurrence wins. Returns 0 with its address, or
+// 1 with the address 0:0 (the name is not there, or str is empty).
 int16_t search_string(const char* str, uint16_t seg, uint16_t ofs, uint16_t* r_seg,
                       uint16_t* r_ofs);
 

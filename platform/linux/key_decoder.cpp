@@ -57,9 +57,16 @@ struct StKey {
 };
 constexpr StKey st_delete_keys[] = {{'P', 0}, {'K', 2}, {'M', 0}};  // Delete, Shift+, Ctrl+
 
-// The keypad's operators in application mode, ESC O letter.
-constexpr ByteScan keypad_operators[] = {{'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'},
-                                         {'n', '.'}, {'o', '/'}, {'X', '='}};
+// The keys sent as ESC [ letter or ESC O letter (xterm, VT100; rxvt sends
+// the arrows with Shift or Ctrl as small letters).
+constexpr ByteScan final_letters[] = {
+    {'A', scan_up},    {'a', scan_up},    {'B', scan_down},  {'b', scan_down},   {'C', scan_right},
+    {'c', scan_right}, {'D', keys::left}, {'d', keys::left}, {'E', scan_center}, {'F', scan_end},
+    {'H', scan_home},  {'P', scan_f1},    {'Q', keys::alt},  {'R', scan_f3},     {'S', scan_f4}};
+
+// The application keypad's operators, ESC O letter.
+constexpr ByteScan application_keypad_operators[] = {{'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'},
+                                                     {'n', '.'}, {'o', '/'}, {'X', '='}};
 
 // The scan code that a table gives byte, or scan_unknown.
 template <size_t n>
@@ -116,41 +123,11 @@ bool is_st_delete(const KeyDecoder& d, uint8_t final) {
   return false;
 }
 
-// The keys sent as ESC [ letter or ESC O letter (xterm, VT100; rxvt sends
-// the arrows with Shift or Ctrl as small letters).
-KeyCodes letter_key(uint8_t final) {
-  switch (final) {
-    case 'A':
-    case 'a':
-      return extended(scan_up);
-    case 'B':
-    case 'b':
-      return extended(scan_down);
-    case 'C':
-    case 'c':
-      return extended(scan_right);
-    case 'D':
-    case 'd':
-      return extended(keys::left);
-    case 'E':
-      return extended(scan_center);
-    case 'F':
-      return extended(scan_end);
-    case 'H':
-      return extended(scan_home);
-    case 'P':
-      return extended(scan_f1);
-    case 'Q':
-      return extended(keys::alt);
-    case 'R':
-      return extended(scan_f3);
-    case 'S':
-      return extended(scan_f4);
-    case 'Z':
-      return pc_key(0, scan_back_tab);
-    default:
-      return extended(scan_unknown);
-  }
+// The key a sequence's final letter names, ESC [ letter or ESC O letter;
+// Shift+Tab, ESC [ Z, goes through the PC key map.
+KeyCodes final_letter_key(uint8_t final) {
+  if (final == 'Z') return pc_key(0, scan_back_tab);
+  return extended(look_up(final_letters, final));
 }
 
 // The keys sent as ESC [ number ~ (VT220, xterm, rxvt and the Linux console).
@@ -168,16 +145,16 @@ KeyCodes csi_final(const KeyDecoder& d, uint8_t final) {
     default:
       // Before a letter, numbers only say which modifiers were held ("1;5",
       // or "5" where xterm's modifyCursorKeys is 0 or 1): the plain key.
-      return is_st_delete(d, final) ? extended(keys::del) : letter_key(final);
+      return is_st_delete(d, final) ? extended(keys::del) : final_letter_key(final);
   }
 }
 
-// The numeric keypad in application mode: ESC O and a letter.
-KeyCodes keypad_key(uint8_t final) {
+// The PC's numeric keypad in application mode: ESC O and a letter.
+KeyCodes application_keypad_key(uint8_t final) {
   if (final >= 'p' && final <= 'y') return plain(static_cast<uint8_t>('0' + (final - 'p')));
   if (final == 'M') return extended(keys::enter);
-  uint8_t character = look_up(keypad_operators, final);
-  return character != scan_unknown ? plain(character) : letter_key(final);
+  uint8_t character = look_up(application_keypad_operators, final);
+  return character != scan_unknown ? plain(character) : final_letter_key(final);
 }
 
 // Alt with a key, sent as ESC and the key.
@@ -231,7 +208,7 @@ KeyCodes sequence_byte(KeyDecoder& d, uint8_t byte) {
 KeyCodes ss3_byte(KeyDecoder& d, uint8_t byte) {
   if (is_parameter(byte)) return nothing;
   d.state = ground;
-  if (byte >= 0x20 && byte <= 0x7E) return keypad_key(byte);
+  if (byte >= 0x20 && byte <= 0x7E) return application_keypad_key(byte);
   return ground_byte(d, byte);
 }
 

@@ -26,8 +26,8 @@ bool middle_matches(const uint8_t* bytes, const char* text, uint8_t count) {
 
 #if defined(__SSE2__)
 
-// The first of the 16 positions from at whose first and last bytes are those
-// of text, as a bit mask.
+// The positions among the 16 from at whose first and last bytes are those of
+// text, a bit each (bit k for at + k).
 unsigned candidates(const uint8_t* at, __m128i first, __m128i last, uint8_t count) {
   __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + count - 1));

@@ -29,7 +29,8 @@ Located locate(const image::Bytes& bytes, const std::string& name, uint16_t size
 bool first_occurrence(const image::Bytes& bytes, const std::string& name, uint32_t* linear) {
   view(bytes);
   uint16_t seg = 0, ofs = 0;
-  if (didi::search_string(name.c_str(), didi::format::scan_first_seg, 0, &seg, &ofs) != 0) {
+  if (didi::search_string(name.c_str(), didi::format::scan_first_seg, 0, &seg, &ofs) !=
+      didi::file_found) {
     return false;
   }
   *linear = uint32_t{seg} * 16 + ofs;
@@ -43,7 +44,8 @@ Verdict verdict_of(const image::Bytes& bytes, const image::MemoryFile& file) {
     return verdict;
   }
   verdict.found = locate(bytes, file.name, static_cast<uint16_t>(file.size));
-  bool reached = verdict.found.result == 0 && verdict.found.linear == file.data_start();
+  bool reached =
+      verdict.found.result == didi::file_found && verdict.found.linear == file.data_start();
   if (!reached) verdict.kind = Verdict::size_mismatch;
   return verdict;
 }

@@ -6,7 +6,7 @@
 #include "layout.h"
 
 struct Located {
-  int16_t result;  // 0 found, 1 not found, 2 size does not match
+  int16_t result;  // open_file's: didi::file_found, file_not_found, file_size_mismatch
   uint16_t seg;    // the data area's address as didi shows it, on result 0
   uint16_t ofs;
   uint32_t linear;  // the data area's linear address, on result 0

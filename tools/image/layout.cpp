@@ -8,13 +8,6 @@
 namespace image {
 namespace {
 
-constexpr char digit_letters[] = "ZUVWPQRMNO";  // what the digit keys 0..9 type
-
-bool is_direct_letter(char upper) {
-  return (upper >= 'A' && upper <= 'L') || upper == 'S' || upper == 'T' || upper == 'X' ||
-         upper == 'Y';
-}
-
 uint32_t size_at(const Bytes& b, uint32_t at) {
   return b[at] | uint32_t{b[at + 1]} << 8;
 }
@@ -92,35 +85,6 @@ bool typable_on_keypad(std::string_view name) {
     if (!letter && !(c >= '0' && c <= '9') && c != '.' && c != ' ') return false;
   }
   return true;
-}
-
-std::string keypad_spelling(std::string_view name) {
-  std::string keys;
-  bool lower = false, digits = false;
-  for (char c : name) {
-    bool is_lower = c >= 'a' && c <= 'z';
-    bool wants_digits = (c >= '0' && c <= '9') || c == '.';
-    if (c == ' ') wants_digits = false;
-    if (wants_digits != digits) {
-      keys += "<S-Tab>";
-      digits = wants_digits;
-    }
-    if (digits || c == ' ') {
-      keys += c == ' ' ? '.' : c;
-      continue;
-    }
-    if (is_lower != lower) {
-      keys += "<Tab>";
-      lower = is_lower;
-    }
-    char upper = is_lower ? static_cast<char>(c - 0x20) : c;
-    if (is_direct_letter(upper)) {
-      keys += upper;
-    } else {
-      keys += static_cast<char>('0' + std::string_view(digit_letters).find(upper));
-    }
-  }
-  return keys;
 }
 
 std::string escaped(std::string_view text) {

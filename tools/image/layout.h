@@ -47,10 +47,6 @@ std::optional<uint32_t> parse_number(std::string_view text);
 // Whether every byte of name can be typed on the keypad.
 bool typable_on_keypad(std::string_view name);
 
-// The keys that type name on the keypad, starting in upper-case letter mode;
-// "<Tab>" toggles case and "<Alt>" the mode.
-std::string keypad_spelling(std::string_view name);
-
 // Text for people: printable ASCII as is, the rest as \xHH (and \\, \").
 std::string escaped(std::string_view text);
 
