@@ -63,16 +63,16 @@ int16_t search_string(const char* str, uint16_t seg, uint16_t ofs, uint16_t* r_s
 }
 
 void address_modif(uint16_t* seg, uint16_t* ofs, uint16_t fsize) {
-  if (*ofs < 3) {
+  if (*ofs < header_bytes) {
     *seg = static_cast<uint16_t>(*seg - 1);
     *ofs = static_cast<uint16_t>(*ofs + 16);
   } else if (*ofs > 0xFFFF - fsize) {
     puts("Address modif may fail.");
-    // Move whole paragraphs into the segment but keep the header's three bytes
-    // below the name: the offset becomes 3..18, as small as it can be.
-    uint16_t block_start = static_cast<uint16_t>(*ofs - 3);
+    // Move whole paragraphs into the segment but keep the header below the
+    // name: the offset becomes 3..18, as small as it can be.
+    uint16_t block_start = static_cast<uint16_t>(*ofs - header_bytes);
     *seg = static_cast<uint16_t>(*seg + block_start / 16);
-    *ofs = static_cast<uint16_t>(block_start % 16 + 3);
+    *ofs = static_cast<uint16_t>(block_start % 16 + header_bytes);
   }
 }
 

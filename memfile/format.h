@@ -23,9 +23,10 @@ const uint32_t scan_end = 0x23C00;
 // from N + size - trailer_back, trailer_mark and size again.
 const uint8_t header_mark = 0x01;
 const uint8_t trailer_mark = 0x00;
-const uint16_t header_bytes = 3;
-const uint16_t data_offset = 18;
-const uint16_t trailer_back = 6;
+const uint16_t header_bytes = 3;   // the size and header_mark, before the name
+const uint16_t data_offset = 18;   // from the name
+const uint16_t trailer_back = 6;   // from the block's end, where the trailer starts
+const uint16_t trailer_bytes = 3;  // trailer_mark and the size
 const uint16_t min_size = 100;
 const uint16_t max_name = 8;
 

@@ -57,7 +57,7 @@ struct Run {
 // Whether the image still holds at linear what the view was read with; past
 // its end it reads as 0xFF, as the view does.
 bool unchanged(uint32_t linear, uint32_t count) {
-  uint8_t now[3 + 0xFF];  // a header and the longest name
+  uint8_t now[format::header_bytes + 0xFF];  // a header and the longest name
   if (count > sizeof now) return false;
   errno = 0;
   size_t got = read_all(image_fd, now, count, linear);
@@ -80,7 +80,7 @@ bool block_unchanged(FarAddress dest) {
   if (found_name.length == 0 || found_name.linear != segment + ofs) return false;
   if (!unchanged(segment + header, header_bytes + found_name.length)) return false;
   // The trailer's three bytes, each at its offset in the segment.
-  for (uint16_t k = 0; k < 3; ++k) {
+  for (uint16_t k = 0; k < format::trailer_bytes; ++k) {
     uint16_t at = static_cast<uint16_t>(ofs + size - format::trailer_back + k);
     if (!unchanged(segment + at, 1)) return false;
   }

@@ -52,7 +52,8 @@ std::vector<MemoryFile> find_memory_files(const Bytes& bytes) {
   for (uint32_t p = window_start; p < window_end && p < bytes.size(); ++p) {
     if (auto file = file_at(bytes, p)) {
       files.push_back(*file);
-      p = file->block_end() + 2;  // the next name starts 3 bytes into its block
+      // ++p then stands where the name of a block right after it begins.
+      p = file->block_end() + didi::format::header_bytes - 1;
     }
   }
   return files;
