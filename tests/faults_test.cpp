@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "hello_image.h"
 #include "keypad_keys.h"
 #include "layout.h"
 #include "named_cases.h"
@@ -26,26 +27,13 @@ namespace {
 using cases::PrintTo;
 using keypad::enter;
 
-const std::string hello_keys = "HELL9" + enter + "200" + enter + "HI" + enter + "x";
-const image::MemoryFile hello{0x1C650, 200, "HELLO"};
+const std::string& hello_keys = hello_image::keys;
 const char* const strace = "/usr/bin/strace";
 const char* const not_put_back =
     "; the old bytes could not be put back: the data area may hold part of the string\n";
 
-class Faults : public testing::Test {
+class Faults : public hello_image::Test {
  protected:
-  void SetUp() override {
-    image::Bytes bytes(0x40000, 0);
-    image::lay_memory_file(bytes, hello);
-    before_ = std::string(bytes.begin(), bytes.end());
-    saved_ = before_;
-    saved_.replace(hello.data_start(), 3, std::string("HI\0", 3));
-    process::write_file(image_, before_);
-  }
-  // Runs a shell command with $0 didi, $1 the image, $2 didi-image.
-  process::Result shell(const std::string& command, const std::string& keys = "") {
-    return process::run({"/bin/sh", "-c", command, DIDI_BINARY, image_, DIDI_IMAGE_BINARY}, keys);
-  }
   // The same under strace, injecting faults into the syscalls named.
   // LeakSanitizer cannot work under ptrace, and is left out there.
   process::Result injected(const std::vector<std::string>& injections, const std::string& command,
@@ -57,11 +45,6 @@ class Faults : public testing::Test {
                      command,
                  keys);
   }
-  std::string image() const { return process::read_file(image_); }
-
-  process::TempDir dir_;
-  std::string image_ = dir_.path("memory.img");
-  std::string before_, saved_;
 };
 
 class Injected : public Faults {

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "hello_image.h"
 #include "keypad_keys.h"
 #include "layout.h"
 #include "named_cases.h"
@@ -19,33 +20,14 @@ namespace {
 using cases::PrintTo;
 
 using keypad::enter;
-const std::string hello_keys = "HELL9" + enter + "200" + enter + "HI" + enter + "x";
-const image::MemoryFile hello{0x1C650, 200, "HELLO"};
+const std::string& hello_keys = hello_image::keys;
+const image::MemoryFile& hello = hello_image::file;
 
 // What a successful run shows before "Done.", with the keys piped in.
 const std::string before_done = scenarios::asked("HELLO", "200") + scenarios::address(7264, 98) +
                                 scenarios::string_prompt + "HI\r\n";
 
-class Host : public testing::Test {
- protected:
-  void SetUp() override {
-    image::Bytes bytes(0x40000, 0);
-    image::lay_memory_file(bytes, hello);
-    before_ = std::string(bytes.begin(), bytes.end());
-    saved_ = before_;
-    saved_.replace(hello.data_start(), 3, std::string("HI\0", 3));
-    process::write_file(image_, before_);
-  }
-  // Runs a shell command with $0 the program and $1 the image.
-  process::Result shell(const std::string& command, const std::string& keys) {
-    return process::run({"/bin/sh", "-c", command, DIDI_BINARY, image_}, keys);
-  }
-  std::string image() const { return process::read_file(image_); }
-
-  process::TempDir dir_;
-  std::string image_ = dir_.path("memory.img");
-  std::string before_, saved_;
-};
+class Host : public hello_image::Test {};
 
 // A descriptor the shell closed must not become the image's, and one that
 // cannot be read ends the run before anything is saved.

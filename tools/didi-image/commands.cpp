@@ -17,11 +17,6 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The options a command takes; any other that was given is a usage error.
-struct Accepted {
-  bool size = false, at = false, force = false, hex = false;
-};
-
 void only_options(const Invocation& invocation, Accepted accepted, const char* command) {
   const char* stray = invocation.size && !accepted.size     ? "--size"
                       : invocation.at && !accepted.at       ? "--at"
@@ -160,90 +155,102 @@ int guarded(Body body) {
   return status_usage;
 }
 
-}  // namespace
-
 int command_new(const Invocation& invocation) {
-  return guarded([&] {
-    only_options(invocation, {.size = true, .force = true}, "new");
-    operands(invocation, 1, "new IMAGE [--size BYTES] [--force]");
-    uint32_t size = 1u << 20;
-    if (invocation.size) {
-      auto value = image::parse_number(*invocation.size);
-      if (!value) throw UsageError("bad size " + *invocation.size);
-      size = *value;
-    }
-    make_image(invocation.operands[0], size, invocation.force);
-    return status_ok;
-  });
+  uint32_t size = 1u << 20;
+  if (invocation.size) {
+    auto value = image::parse_number(*invocation.size);
+    if (!value) throw UsageError("bad size " + *invocation.size);
+    size = *value;
+  }
+  make_image(invocation.operands[0], size, invocation.force);
+  return status_ok;
 }
 
 // Lays a memory file if didi will open it, warning of files it then hides.
 int command_add(const Invocation& invocation) {
-  return guarded([&] {
-    only_options(invocation, {.at = true}, "add");
-    operands(invocation, 3, "add IMAGE NAME SIZE [--at ADDRESS]");
-    ImageFile image(invocation.operands[0], ImageFile::Access::change);
-    auto files = image::find_memory_files(image.bytes());
-    MemoryFile file = new_file(invocation, files);
-    check_room(image, files, file);
-    Bytes after = image.bytes();
-    image::lay_memory_file(after, file);
-    Verdict verdict = verdict_of(after, file);
-    if (verdict.kind != Verdict::opens) {
-      throw UsageError("didi would not open " + quoted(file.name) + ": " +
-                       why_not(verdict, image::find_memory_files(after)) + "; nothing was written");
-    }
-    warn_untypable(file);
-    warn_hidden(image.bytes(), after, file);
-    image.write(file.block_start(), &after[file.block_start()], file.size);
-    std::printf("%s: %u bytes, name at %s, block %s..%s\n", quoted(file.name).c_str(), file.size,
-                hex(file.name_at).c_str(), hex(file.block_start()).c_str(),
-                hex(file.block_end() - 1).c_str());
-    return status_ok;
-  });
+  ImageFile image(invocation.operands[0], ImageFile::Access::change);
+  auto files = image::find_memory_files(image.bytes());
+  MemoryFile file = new_file(invocation, files);
+  check_room(image, files, file);
+  Bytes after = image.bytes();
+  image::lay_memory_file(after, file);
+  Verdict verdict = verdict_of(after, file);
+  if (verdict.kind != Verdict::opens) {
+    throw UsageError("didi would not open " + quoted(file.name) + ": " +
+                     why_not(verdict, image::find_memory_files(after)) + "; nothing was written");
+  }
+  warn_untypable(file);
+  warn_hidden(image.bytes(), after, file);
+  image.write(file.block_start(), &after[file.block_start()], file.size);
+  std::printf("%s: %u bytes, name at %s, block %s..%s\n", quoted(file.name).c_str(), file.size,
+              hex(file.name_at).c_str(), hex(file.block_start()).c_str(),
+              hex(file.block_end() - 1).c_str());
+  return status_ok;
 }
 
 int command_list(const Invocation& invocation) {
-  return guarded([&] {
-    only_options(invocation, {}, "list");
-    operands(invocation, 1, "list IMAGE");
-    ImageFile image(invocation.operands[0], ImageFile::Access::read);
-    const Bytes& bytes = image.bytes();
-    std::printf("%-10s %5s  %-7s  %-6s %-5s %s\n", "NAME", "SIZE", "BLOCK", "SEGM", "OFS", "TEXT");
-    auto files = image::find_memory_files(bytes);
-    for (const auto& file : files) {
-      Verdict verdict = verdict_of(bytes, file);
-      bool opens = verdict.kind == Verdict::opens;
-      std::string seg = opens ? std::to_string(verdict.found.seg) : "-";
-      std::string ofs = opens ? std::to_string(verdict.found.ofs) : "-";
-      std::string note = !opens ? "  (not opened: " + why_not(verdict, files) + ")"
-                         : verdict.found.may_fail ? "  (didi warns: address modif may fail)"
-                                                  : "";
-      std::printf("%-10s %5u  %-7s  %-6s %-5s %s%s\n", quoted(file.name).c_str(), file.size,
-                  hex(file.block_start()).c_str(), seg.c_str(), ofs.c_str(),
-                  quoted(text_of(bytes, file)).c_str(), note.c_str());
-    }
-    return status_ok;
-  });
+  ImageFile image(invocation.operands[0], ImageFile::Access::read);
+  const Bytes& bytes = image.bytes();
+  std::printf("%-10s %5s  %-7s  %-6s %-5s %s\n", "NAME", "SIZE", "BLOCK", "SEGM", "OFS", "TEXT");
+  auto files = image::find_memory_files(bytes);
+  for (const auto& file : files) {
+    Verdict verdict = verdict_of(bytes, file);
+    bool opens = verdict.kind == Verdict::opens;
+    std::string seg = opens ? std::to_string(verdict.found.seg) : "-";
+    std::string ofs = opens ? std::to_string(verdict.found.ofs) : "-";
+    std::string note = !opens                   ? "  (not opened: " + why_not(verdict, files) + ")"
+                       : verdict.found.may_fail ? "  (didi warns: address modif may fail)"
+                                                : "";
+    std::printf("%-10s %5u  %-7s  %-6s %-5s %s%s\n", quoted(file.name).c_str(), file.size,
+                hex(file.block_start()).c_str(), seg.c_str(), ofs.c_str(),
+                quoted(text_of(bytes, file)).c_str(), note.c_str());
+  }
+  return status_ok;
 }
 
 int command_show(const Invocation& invocation) {
-  return guarded([&] {
-    only_options(invocation, {.hex = true}, "show");
-    operands(invocation, 2, "show IMAGE NAME [--hex]");
-    ImageFile image(invocation.operands[0], ImageFile::Access::read);
-    const Bytes& bytes = image.bytes();
-    for (const auto& file : image::find_memory_files(bytes)) {
-      if (file.name != invocation.operands[1]) continue;
-      if (invocation.hex) {
-        print_hex(bytes, file);
-      } else {
-        std::printf("%s\n", image::escaped(text_of(bytes, file)).c_str());
-      }
-      return status_ok;
+  ImageFile image(invocation.operands[0], ImageFile::Access::read);
+  const Bytes& bytes = image.bytes();
+  for (const auto& file : image::find_memory_files(bytes)) {
+    if (file.name != invocation.operands[1]) continue;
+    if (invocation.hex) {
+      print_hex(bytes, file);
+    } else {
+      std::printf("%s\n", image::escaped(text_of(bytes, file)).c_str());
     }
-    std::fprintf(stderr, "didi-image: no memory file named %s\n",
-                 quoted(invocation.operands[1]).c_str());
-    return status_not_found;
+    return status_ok;
+  }
+  std::fprintf(stderr, "didi-image: no memory file named %s\n",
+               quoted(invocation.operands[1]).c_str());
+  return status_not_found;
+}
+
+// Each command, what it takes, and whether its output only reports a change
+// already made.
+const Command commands[] = {
+    {"new",
+     command_new,
+     true,
+     {.size = true, .force = true},
+     1,
+     "new IMAGE [--size BYTES] [--force]"},
+    {"add", command_add, true, {.at = true}, 3, "add IMAGE NAME SIZE [--at ADDRESS]"},
+    {"list", command_list, false, {}, 1, "list IMAGE"},
+    {"show", command_show, false, {.hex = true}, 2, "show IMAGE NAME [--hex]"}};
+
+}  // namespace
+
+const Command* find_command(const std::string& name) {
+  for (const Command& command : commands) {
+    if (name == command.name) return &command;
+  }
+  return nullptr;
+}
+
+int run_command(const Command& command, const Invocation& invocation) {
+  return guarded([&] {
+    only_options(invocation, command.accepted, command.name);
+    operands(invocation, command.operand_count, command.usage);
+    return command.run(invocation);
   });
 }

@@ -19,7 +19,23 @@ struct Invocation {
   bool hex = false;                 // --hex
 };
 
-int command_new(const Invocation& invocation);
-int command_add(const Invocation& invocation);
-int command_list(const Invocation& invocation);
-int command_show(const Invocation& invocation);
+// The options a command takes; any other that was given is a usage error.
+struct Accepted {
+  bool size = false, at = false, force = false, hex = false;
+};
+
+struct Command {
+  const char* name;
+  int (*run)(const Invocation&);
+  bool changes;  // its output only reports a change already made
+  Accepted accepted;
+  size_t operand_count;
+  const char* usage;
+};
+
+// The command of that name, or none.
+const Command* find_command(const std::string& name);
+
+// Runs a command once its options and operands are found right; a failure
+// is one line on standard error and status 2.
+int run_command(const Command& command, const Invocation& invocation);

@@ -31,17 +31,6 @@ const char usage[] =
     "\n"
     "Exit status: 0 done, 1 no such memory file, 2 bad usage or a refusal.\n";
 
-struct Command {
-  const char* name;
-  int (*run)(const Invocation&);
-  bool changes;  // its output only reports a change already made
-};
-
-constexpr Command commands[] = {{"new", command_new, true},
-                                {"add", command_add, true},
-                                {"list", command_list, false},
-                                {"show", command_show, false}};
-
 // The status once standard output is written out: output that was lost
 // fails a command that shows things; after a change it is only reported.
 int with_output_checked(int status, bool changed) {
@@ -136,11 +125,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::string name;
   Invocation invocation = parse(argc, argv, &name);
-  for (const Command& command : commands) {
-    if (name == command.name) {
-      int status = command.run(invocation);
-      return with_output_checked(status, command.changes);
-    }
-  }
-  usage_error("unknown command '" + name + "'");
+  const Command* command = find_command(name);
+  if (command == nullptr) usage_error("unknown command '" + name + "'");
+  return with_output_checked(run_command(*command, invocation), command->changes);
 }
