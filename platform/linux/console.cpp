@@ -92,7 +92,7 @@ void end_writing() {
 // is reported at the end.
 void send(const char* bytes, size_t count) {
   if (out.failed || write_all(STDOUT_FILENO, bytes, count)) return;
-  if (!string_saved) host_failure("cannot write to standard output: ", strerror(errno));
+  if (!string_saved) host_failure(nullptr, "cannot write to standard output", strerror(errno));
   out.failed = true;
   out.failure = errno;
 }
@@ -128,7 +128,7 @@ bool read_input() {
       more_within(-1);  // it was left non-blocking
       continue;
     }
-    if (got < 0 && !in.terminal) host_failure("cannot read key input: ", strerror(errno));
+    if (got < 0 && !in.terminal) host_failure(nullptr, "cannot read key input", strerror(errno));
     return false;
   }
 }
@@ -243,8 +243,9 @@ uint16_t getch() {
 
 void input_ended() {
   host_failure(
+      nullptr,
       in.terminal ? "the terminal was closed" : "key input ended before the entry was finished",
-      "");
+      nullptr);
 }
 
 void exit(int16_t status) {
@@ -258,18 +259,21 @@ void exit(int16_t status) {
   _exit(status);
 }
 
-void host_failure(const char* const* parts, size_t count) {
+void host_failure(const char* object, const char* what, const char* reason) {
   flush_output();
   restore_terminal();
   write_error("didi: ");
-  for (size_t i = 0; i < count; ++i) write_error(parts[i]);
+  if (object != nullptr) {
+    write_error(object);
+    write_error(": ");
+  }
+  write_error(what);
+  if (reason != nullptr) {
+    write_error(": ");
+    write_error(reason);
+  }
   write_error("\n");
   _exit(2);
-}
-
-void host_failure(const char* what, const char* detail) {
-  const char* parts[] = {what, detail};
-  host_failure(parts, 2);
 }
 
 }  // namespace didi

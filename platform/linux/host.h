@@ -14,10 +14,10 @@ void open_memory_image(const char* path);
 // Whether mark_saved has been called.
 bool saved();
 
-// Writes one line "didi: " and the parts to standard error, restores the
-// terminal and ends the process with status 2.
-[[noreturn]] void host_failure(const char* const* parts, size_t count);
-[[noreturn]] void host_failure(const char* what, const char* detail);
+// Writes one line to standard error, "didi: object: what: reason" (object
+// and reason left out where they are null), restores the terminal and ends
+// the process with status 2.
+[[noreturn]] void host_failure(const char* object, const char* what, const char* reason);
 
 // Catches the signals that end the program, so that the terminal is put back
 // and a hang-up ends with status 0 once the string is saved and 2 before.

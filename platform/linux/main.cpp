@@ -11,8 +11,10 @@ int main(int argc, char** argv) {
   didi::guard_standard_descriptors();
   const char* image = didi::image_from_arguments(argc, argv);
   // Keys cannot be read from, nor the dialogue shown on, a closed descriptor.
-  if (didi::was_closed(STDIN_FILENO)) didi::host_failure("standard input is closed", "");
-  if (didi::was_closed(STDOUT_FILENO)) didi::host_failure("standard output is closed", "");
+  if (didi::was_closed(STDIN_FILENO))
+    didi::host_failure(nullptr, "standard input is closed", nullptr);
+  if (didi::was_closed(STDOUT_FILENO))
+    didi::host_failure(nullptr, "standard output is closed", nullptr);
   didi::open_memory_image(image);
   didi::start_console();
   didi::exit(didi::main());

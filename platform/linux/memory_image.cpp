@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -28,8 +29,7 @@ const char* image_path = "";
 uint8_t view[view_bytes];
 
 void image_failure(const char* what, const char* reason) {
-  const char* parts[] = {image_path, ": ", what, ": ", reason};
-  host_failure(parts, sizeof parts / sizeof parts[0]);
+  host_failure(image_path, what, reason);
 }
 
 void save_failure(const char* reason) {
@@ -105,14 +105,11 @@ void write_runs(const Run (&runs)[2], const char* text) {
   if (change.error == 0) return;
   const char* reason = strerror(change.error);
   if (change.restored) save_failure(reason);
-  const char* parts[] = {image_path,
-                         ": ",
-                         "cannot save the example string",
-                         ": ",
-                         reason,
-                         "; the old bytes could not be put back: the data area may hold part "
-                         "of the string"};
-  host_failure(parts, sizeof parts / sizeof parts[0]);
+  char whole[256];
+  snprintf(whole, sizeof whole,
+           "%s; the old bytes could not be put back: the data area may hold part of the string",
+           reason);
+  save_failure(whole);
 }
 
 }  // namespace

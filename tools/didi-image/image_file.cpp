@@ -21,18 +21,15 @@ namespace {
 // The scan window's last name can begin a block that reaches this far.
 constexpr uint64_t reach = image::window_end + image::max_size;
 
-[[noreturn]] void fail(const std::string& path, const char* what, int error) {
-  throw std::runtime_error(path + ": " + what + ": " + std::strerror(error));
-}
-
-[[noreturn]] void fail(const std::string& path, const char* what, const char* reason) {
+// Every failure, as one line: the image, what could not be done, and why.
+[[noreturn]] void fail(const std::string& path, const char* what, const std::string& reason) {
   throw std::runtime_error(path + ": " + what + ": " + reason);
 }
 
 // Opens without blocking on a FIFO, then checks what the path is.
 int open_checked(const std::string& path, int flags, bool* is_file) {
   int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) fail(path, "cannot open the memory image", errno);
+  if (fd < 0) fail(path, "cannot open the memory image", std::strerror(errno));
   struct stat info;
   if (fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISBLK(info.st_mode))) {
     close(fd);
@@ -51,7 +48,7 @@ void say_waiting() {
 
 void lock(int fd, const std::string& path, int how) {
   didi::LockResult locked = didi::lock_image(fd, how, say_waiting);
-  if (locked == didi::lock_failed) fail(path, "cannot lock the memory image", errno);
+  if (locked == didi::lock_failed) fail(path, "cannot lock the memory image", std::strerror(errno));
   if (locked == didi::lock_timed_out) {
     fail(path, "cannot lock the memory image", "another program kept it locked");
   }
@@ -63,12 +60,12 @@ ImageFile::ImageFile(const std::string& path, Access access) : path_(path) {
   fd_ = open_checked(path, access == Access::change ? O_RDWR : O_RDONLY, &is_file_);
   lock(fd_, path, access == Access::change ? LOCK_EX : LOCK_SH);
   off_t end = lseek(fd_, 0, SEEK_END);
-  if (end < 0) fail(path, "cannot read the memory image", errno);
+  if (end < 0) fail(path, "cannot read the memory image", std::strerror(errno));
   size_ = static_cast<uint64_t>(end);
   bytes_.resize(size_ < reach ? size_ : reach);
   errno = 0;
   if (didi::read_all(fd_, bytes_.data(), bytes_.size(), 0) != bytes_.size()) {
-    if (errno != 0) fail(path, "cannot read the memory image", errno);
+    if (errno != 0) fail(path, "cannot read the memory image", std::strerror(errno));
     fail(path, "cannot read the memory image", "it got shorter");
   }
   // A reader lets the lock go as soon as it has the bytes, before it prints
@@ -86,11 +83,10 @@ void ImageFile::write(uint32_t at, const uint8_t* data, uint32_t count) {
   didi::Change change = didi::change_in_place(fd_, is_file_, &piece, 1, old.data());
   if (change.error != 0 && !change.restored) {
     fail(path_, "cannot write the memory file",
-         (std::string(std::strerror(change.error)) +
-          "; the old bytes could not be put back: the image may hold part of the memory file")
-             .c_str());
+         std::string(std::strerror(change.error)) +
+             "; the old bytes could not be put back: the image may hold part of the memory file");
   }
-  if (change.error != 0) fail(path_, "cannot write the memory file", change.error);
+  if (change.error != 0) fail(path_, "cannot write the memory file", std::strerror(change.error));
   std::memcpy(bytes_.data() + at, data, count);
 }
 
@@ -148,7 +144,7 @@ std::string make_temporary(const std::string& path, uint64_t size) {
   int made = errno;
   if (fd >= 0) std::snprintf(temporary_path, sizeof temporary_path, "%s", temporary.c_str());
   sigprocmask(SIG_SETMASK, &before, nullptr);
-  if (fd < 0) fail(path, "cannot make the image", made);
+  if (fd < 0) fail(path, "cannot make the image", std::strerror(made));
   mode_t mask = umask(0);
   umask(mask);
   int error = 0;
@@ -162,7 +158,7 @@ std::string make_temporary(const std::string& path, uint64_t size) {
   close(fd);
   if (error != 0) {
     remove_temporary();
-    fail(path, "cannot make the image", error);
+    fail(path, "cannot make the image", std::strerror(error));
   }
   return temporary;
 }
@@ -202,7 +198,7 @@ void make_image(const std::string& path, uint64_t size, bool replace) {
   if (placed != 0 && error == EEXIST) {
     throw std::runtime_error(path + " exists; add --force to replace it");
   }
-  if (placed != 0) fail(path, "cannot make the image", error);
+  if (placed != 0) fail(path, "cannot make the image", std::strerror(error));
   error = sync_folder(path);
-  if (error != 0) fail(path, "cannot make the image", error);
+  if (error != 0) fail(path, "cannot make the image", std::strerror(error));
 }
