@@ -95,6 +95,29 @@ void take_lock() {
   }
 }
 
+// Takes the image for the save: its lock, with the signals that would end
+// the program held from here, and the image still the one opened, long
+// enough, and holding the memory file as it was found.
+void hold(const Run (&runs)[2], FarAddress dest) {
+  take_lock();
+  hold_ending_signals();
+  uint64_t size = image_size("cannot save the example string");
+  for (const Run& run : runs) {
+    if (run.count != 0 && run.linear + run.count > size) {
+      save_failure("it would reach past the end of the image");
+    }
+  }
+  if (!still_named(image_fd, image_path) || !block_unchanged(dest)) {
+    save_failure("the memory image changed while the program waited; nothing was written");
+  }
+}
+
+// Once the string is on storage: the lock goes, and a held signal acts.
+void let_go() {
+  unlock_image(image_fd);
+  release_ending_signals();
+}
+
 // The string and its NUL go out in the runs, all or nothing.
 void write_runs(const Run (&runs)[2], const char* text) {
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
@@ -146,23 +169,10 @@ FarAddress _fstrcpy(FarAddress dest, const char* text) {
   uint32_t first = 0x10000u - dest.ofs < count ? 0x10000u - dest.ofs : count;
   const Run runs[2] = {{uint32_t{dest.seg} * 16u + dest.ofs, first},
                        {uint32_t{dest.seg} * 16u, count - first}};
-  take_lock();
-  hold_ending_signals();
-  // The image may have changed since it was read: it must still hold the
-  // memory file as found, and be long enough for the copy.
-  uint64_t size = image_size("cannot save the example string");
-  for (const Run& run : runs) {
-    if (run.count != 0 && run.linear + run.count > size) {
-      save_failure("it would reach past the end of the image");
-    }
-  }
-  if (!still_named(image_fd, image_path) || !block_unchanged(dest)) {
-    save_failure("the memory image changed while the program waited; nothing was written");
-  }
+  hold(runs, dest);
   write_runs(runs, text);
   mark_saved();
-  unlock_image(image_fd);
-  release_ending_signals();
+  let_go();
   return dest;
 }
 
