@@ -14,8 +14,8 @@ const char usage[] =
     "Usage: DIDI [/?]\r\n"
     "Saves an example string in a memory file of the BASIC system.\r\n"
     "Keys: A-L S T X Y; 0-9 give ZUVWPQRMNO in letter mode, '.' a space.\r\n"
-    "Enter or F6 ends an entry, Tab case, Shift+Tab or F2 the mode,\r\n"
-    "Backspace erases. Errorlevel: 0 saved, 1 refused, 2 DOS failed.\r\n";
+    "Enter or F6 ends an entry, Tab case, Shift+Tab the mode, Backspace or Del\r\n"
+    "erases. Errorlevel: 0 saved, 1 refused, 2 DOS failed.\r\n";
 
 // Whether the command tail in the PSP (its length at 80h, its text from 81h)
 // starts with /?.
