@@ -18,6 +18,9 @@ int try_lock(int fd, int how) {
   return 0;
 }
 
+// flock has no time limit of its own, and a timer's signal would cut short
+// other calls as well: the lock is tried again every 20 ms instead, which a
+// waiting user does not notice.
 void pause_a_little() {
   struct timespec step = {0, 20 * 1000 * 1000};
   nanosleep(&step, nullptr);
