@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the programs and every package twice, in two folders of different
 # names, a few seconds apart, and checks that DIDI.COM, didi, didi-image, the
-# .deb, the .tar.gz and the DOS package come out byte for byte the same.
+# .deb, the .tar.gz and the DOS package come out byte for byte the same. It
+# builds the commit checked out (git archive HEAD), not uncommitted changes.
 set -eu
 cd "$(dirname "$0")/.."
 top=$(pwd)
