@@ -1,6 +1,6 @@
 // TESTRUN SCRIPT: the one program of a test boot of DOS, which has no command
-// interpreter (SHELL=A:\TESTRUN.COM A:\RUNS.TXT in FDCONFIG.SYS). Each line
-// of SCRIPT is one run:
+// interpreter (SHELL=A:\TESTRUN.COM A:\RUNS.TXT in FreeDOS's FDCONFIG.SYS or
+// Enhanced DR-DOS's DCONFIG.SYS). Each line of SCRIPT is one run:
 //
 //   PROGRAM[=ARGUMENT] IN OUT MEMORY [HOLE PARAGRAPHS]
 //
