@@ -36,11 +36,6 @@ void save_failure(const char* reason) {
   image_failure("cannot save the example string", reason);
 }
 
-void say_waiting() {
-  static const char waiting[] = "didi: waiting for another program to release the memory image\n";
-  write_all(STDERR_FILENO, waiting, sizeof waiting - 1);
-}
-
 // The image's size: a file's length, or a block device's.
 uint64_t image_size(const char* what) {
   off_t end = lseek(image_fd, 0, SEEK_END);
@@ -88,7 +83,7 @@ bool block_unchanged(FarAddress dest) {
 }
 
 void take_lock() {
-  LockResult locked = lock_image(image_fd, LOCK_EX, say_waiting);
+  LockResult locked = lock_image(image_fd, LOCK_EX, "didi");
   if (locked == lock_failed) save_failure(strerror(errno));
   if (locked == lock_timed_out) {
     save_failure("another program kept the memory image locked; nothing was written");

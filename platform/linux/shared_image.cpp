@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -44,13 +45,19 @@ bool write_pieces(int fd, const Piece* pieces, size_t count, const uint8_t* cons
   return fdatasync(fd) == 0;
 }
 
+void say_waiting(const char* program) {
+  static const char waiting[] = ": waiting for another program to release the memory image\n";
+  write_all(STDERR_FILENO, program, strlen(program));
+  write_all(STDERR_FILENO, waiting, sizeof waiting - 1);
+}
+
 }  // namespace
 
-LockResult lock_image(int fd, int how, void (*on_wait)()) {
+LockResult lock_image(int fd, int how, const char* program) {
   int error = try_lock(fd, how);
   if (error == 0) return lock_taken;
   if (error != EWOULDBLOCK) return lock_failed;
-  if (on_wait != nullptr) on_wait();
+  say_waiting(program);
   struct timespec start, now;
   clock_gettime(CLOCK_MONOTONIC, &start);
   do {

@@ -17,9 +17,10 @@ const int lock_wait_seconds = 10;
 enum LockResult { lock_taken, lock_failed, lock_timed_out };
 
 // Takes the lock (LOCK_EX or LOCK_SH) on fd. When another program holds it,
-// calls on_wait once, then waits at most lock_wait_seconds; interrupted
+// says "PROGRAM: waiting for another program to release the memory image"
+// on standard error once, then waits at most lock_wait_seconds; interrupted
 // calls are made again. On lock_failed, errno says why.
-LockResult lock_image(int fd, int how, void (*on_wait)());
+LockResult lock_image(int fd, int how, const char* program);
 void unlock_image(int fd);
 
 // Whether path still names the file that fd was opened on, and not one made

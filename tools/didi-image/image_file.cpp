@@ -40,14 +40,8 @@ int open_checked(const std::string& path, int flags, bool* is_file) {
   return fd;
 }
 
-void say_waiting() {
-  static const char waiting[] =
-      "didi-image: waiting for another program to release the memory image\n";
-  didi::write_all(STDERR_FILENO, waiting, sizeof waiting - 1);
-}
-
 void lock(int fd, const std::string& path, int how) {
-  didi::LockResult locked = didi::lock_image(fd, how, say_waiting);
+  didi::LockResult locked = didi::lock_image(fd, how, "didi-image");
   if (locked == didi::lock_failed) fail(path, "cannot lock the memory image", std::strerror(errno));
   if (locked == didi::lock_timed_out) {
     fail(path, "cannot lock the memory image", "another program kept it locked");
