@@ -127,14 +127,12 @@ put_break_back:                         ; keeps every register but flags
         push    ds
         push    bx
         push    dx
+        xor     bx, bx
+        mov     ds, bx                  ; the vector table; the saved vector by CS
+        mov     dx, word ptr cs:_saved_break_vector
         mov     bx, word ptr cs:_saved_break_vector + 2
         or      bx, bx
         jz      no_vector_taken
-        mov     dx, word ptr cs:_saved_break_vector
-        push    bx
-        xor     bx, bx
-        mov     ds, bx
-        pop     bx
         pushf
         cli
         mov     ds:[1Bh * 4], dx
