@@ -22,7 +22,7 @@ set(DOS_OUT ${PROJECT_BINARY_DIR}/dos)
 set(DOS_CXX_FLAGS -zq -0 -ms -bt=dos -zl -s -os -w4 -we)
 set(DOS_INCLUDES -i=${DOS_DIR} -i=${PROJECT_SOURCE_DIR}/platform -i=${PROJECT_SOURCE_DIR}/driver
     -i=${PROJECT_SOURCE_DIR}/input -i=${PROJECT_SOURCE_DIR}/memfile
-    -i=${PROJECT_SOURCE_DIR}/tools/dos -i=${WATCOM}/h)
+    -i=${PROJECT_SOURCE_DIR}/platform/shared -i=${PROJECT_SOURCE_DIR}/tests/dos -i=${WATCOM}/h)
 set(DOS_ENV ${CMAKE_COMMAND} -E env WATCOM=${WATCOM})
 
 # Compiles one source for DOS; the object's path is appended to out_var.
@@ -78,13 +78,13 @@ endfunction()
 file(MAKE_DIRECTORY ${DOS_OUT}/obj)
 
 didi_dos_program(DIDI.COM 4096
-  driver/zudovor.cpp input/get_str.cpp memfile/didi.cpp platform/text.cpp platform/pc_keys.cpp
+  driver/zudovor.cpp input/get_str.cpp memfile/didi.cpp platform/shared/text.cpp platform/shared/pc_keys.cpp
   platform/dos/console.cpp platform/dos/memory_window.cpp platform/dos/scan.asm
   platform/dos/main.cpp)
-didi_dos_program(LOADMEM.COM 1024 tools/dos/loadmem.cpp)
-didi_dos_program(DUMPMEM.COM 1024 tools/dos/dumpmem.cpp)
-didi_dos_program(KEYS.COM 1024 tools/dos/keys.cpp)
-didi_dos_program(TESTRUN.COM 4096 tools/dos/testrun.cpp tools/dos/exec.asm)
+didi_dos_program(LOADMEM.COM 1024 tests/dos/loadmem.cpp)
+didi_dos_program(DUMPMEM.COM 1024 tests/dos/dumpmem.cpp)
+didi_dos_program(KEYS.COM 1024 tests/dos/keys.cpp)
+didi_dos_program(TESTRUN.COM 4096 tests/dos/testrun.cpp tests/dos/exec.asm)
 
 set(DIDI_DOS_BUILT ON)
 include(${PROJECT_SOURCE_DIR}/cmake/dos_package.cmake)

@@ -43,7 +43,8 @@ endfunction()
 set(DIDI_COM_SOURCES
   driver/zudovor.cpp driver/zudovor.h input/get_str.cpp input/get_str.h input/keys.h
   memfile/didi.cpp memfile/didi.h memfile/format.h platform/address.h platform/commit.h
-  platform/console.h platform/memory.h platform/pc_keys.cpp platform/pc_keys.h platform/text.cpp
+  platform/console.h platform/memory.h platform/shared/pc_keys.cpp platform/shared/pc_keys.h
+  platform/shared/text.cpp
   platform/dos/console.cpp platform/dos/dos.cpp platform/dos/dos.h platform/dos/host.h
   platform/dos/main.cpp platform/dos/memory_window.cpp platform/dos/memory_window.h
   platform/dos/scan.asm platform/dos/start.asm)

@@ -259,4 +259,45 @@ TEST_F(Faults, SaveGivesUpOnALockHeldTooLong) {
   EXPECT_TRUE(image() == before_);
 }
 
+const char* const saves_nothing =
+    "cannot save the example string: the memory image changed while the program waited; "
+    "nothing was written";
+const char* const adds_nothing =
+    "cannot lock the memory image: another file took its name while this program waited; "
+    "nothing was done";
+
+// The lock comes on a file that the path no longer names: another took its
+// name while the program waited. Neither the save nor an add writes into the
+// file let go, which nobody would see again.
+struct ReplacedCase {
+  const char* name;
+  std::string command;  // $0 didi, $1 the image, $2 didi-image
+  std::string err;
+};
+
+class ReplacedWhileWaiting : public Faults, public testing::WithParamInterface<ReplacedCase> {};
+
+TEST_P(ReplacedWhileWaiting, NothingIsWritten) {
+  const ReplacedCase& c = GetParam();
+  process::Result r = shell(
+      "flock -x \"$1\" sh -c 'sleep 1; cp \"$0\" \"$0.new\"; mv \"$0.new\" \"$0\"' \"$1\" & "
+      "sleep 0.2; " +
+          c.command + "; echo $?; wait",
+      hello_keys);
+  EXPECT_EQ(r.out, "2\n");
+  EXPECT_EQ(r.err, c.err + image_ + ": " +
+                       (std::string(c.name) == "save" ? saves_nothing : adds_nothing) + "\n");
+  EXPECT_TRUE(image() == before_) << "the image now named changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, ReplacedWhileWaiting,
+    testing::Values(
+        ReplacedCase{"save", "\"$0\" \"$1\" >/dev/null",
+                     "didi: waiting for another program to release the memory image\ndidi: "},
+        ReplacedCase{"add", "\"$2\" add \"$1\" NEW 200 --at 0x1D000 >/dev/null",
+                     "didi-image: waiting for another program to release the memory "
+                     "image\ndidi-image: "}),
+    cases::Named());
+
 }  // namespace

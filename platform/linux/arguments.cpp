@@ -7,6 +7,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "failure.h"
+
 namespace didi {
 namespace {
 
@@ -37,9 +39,10 @@ const char usage[] =
 
 // what, printf-style with one string, as GNU's tools word it.
 void usage_error(const char* what, const char* text = "") {
-  fputs("didi: ", stderr);
-  fprintf(stderr, what, text);
-  fputs("\nTry 'didi --help' for more information.\n", stderr);
+  char line[256];
+  snprintf(line, sizeof line, what, text);
+  say(nullptr, line, nullptr);
+  fputs("Try 'didi --help' for more information.\n", stderr);
   exit(2);
 }
 
@@ -48,7 +51,7 @@ void usage_error(const char* what, const char* text = "") {
 void show(const char* text) {
   fputs(text, stdout);
   if (fflush(stdout) == 0 && !ferror(stdout)) exit(0);
-  fprintf(stderr, "didi: cannot write to standard output: %s\n", strerror(errno));
+  say(nullptr, "cannot write to standard output", strerror(errno));
   exit(2);
 }
 

@@ -2,9 +2,11 @@
 #include <unistd.h>
 
 #include "arguments.h"
+#include "commit.h"
 #include "console.h"
 #include "descriptors.h"
-#include "host.h"
+#include "failure.h"
+#include "memory_image.h"
 #include "zudovor.h"
 
 int main(int argc, char** argv) {

@@ -2,8 +2,10 @@
 // linear address k. The stretch the program can reach is read once, at the
 // start, so a later read error or a truncated image cannot kill the run. The
 // one copy goes back under the image's lock, only if the memory file is still
-// as it was found, and all or nothing (image_file.h), with the signals that
-// would end the program held until it is settled.
+// as it was found, and all or nothing (shared_image.h), with the signals
+// that would end the program held until it is settled.
+#include "memory_image.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -13,10 +15,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host.h"
+#include "commit.h"
+#include "failure.h"
 #include "io.h"
 #include "memory_window.h"
+#include "outcome.h"
 #include "shared_image.h"
+#include "signals.h"
 
 namespace didi {
 namespace {
@@ -36,6 +41,9 @@ void save_failure(const char* reason) {
   image_failure("cannot save the example string", reason);
 }
 
+const char changed_meanwhile[] =
+    "the memory image changed while the program waited; nothing was written";
+
 // The image's size: a file's length, or a block device's.
 uint64_t image_size(const char* what) {
   off_t end = lseek(image_fd, 0, SEEK_END);
@@ -43,83 +51,81 @@ uint64_t image_size(const char* what) {
   return static_cast<uint64_t>(end);
 }
 
-// One run of bytes the copy writes.
-struct Run {
-  uint32_t linear;
-  uint32_t count;
-};
-
-// Whether the image still holds at linear what the view was read with; past
-// its end it reads as 0xFF, as the view does.
-bool unchanged(uint32_t linear, uint32_t count) {
-  uint8_t now[format::header_bytes + 0xFF];  // a header and the longest name
-  if (count > sizeof now) return false;
-  errno = 0;
-  size_t got = read_all(image_fd, now, count, linear);
-  if (got < count && errno != 0) return false;
-  memset(now + got, 0xFF, count - got);
-  return memcmp(now, view + (linear - view_start), count) == 0;
+// The count bytes from at on as runs of linear addresses: offsets wrap within
+// the segment, so there may be two.
+void split(FarAddress at, uint32_t count, Piece (&runs)[max_pieces]) {
+  uint32_t linear = uint32_t{at.seg} * 16u;
+  uint32_t first = 0x10000u - at.ofs < count ? 0x10000u - at.ofs : count;
+  runs[0] = Piece{linear + at.ofs, nullptr, first};
+  runs[1] = Piece{linear, nullptr, count - first};
 }
 
-// The memory file's header, name and trailer, as the locator found them,
-// for the data area at dest.
-bool block_unchanged(FarAddress dest) {
-  using format::header_bytes;
-  uint16_t ofs = static_cast<uint16_t>(dest.ofs - format::data_offset);  // the name's offset
-  uint16_t header = static_cast<uint16_t>(ofs - header_bytes);
-  uint32_t segment = uint32_t{dest.seg} * 16u;
-  uint16_t size = static_cast<uint16_t>(
-      peek_byte(dest.seg, header) | peek_byte(dest.seg, static_cast<uint16_t>(header + 1)) << 8);
-  // The name found last is the one whose data area this is, or there is
-  // nothing to check the block by.
-  if (found_name.length == 0 || found_name.linear != segment + ofs) return false;
-  if (!unchanged(segment + header, header_bytes + found_name.length)) return false;
-  // The trailer's three bytes, each at its offset in the segment.
-  for (uint16_t k = 0; k < format::trailer_bytes; ++k) {
-    uint16_t at = static_cast<uint16_t>(ofs + size - format::trailer_back + k);
-    if (!unchanged(segment + at, 1)) return false;
+// Whether the image still holds what the view was read with, in the count
+// bytes from at on; past its end it reads as 0xFF, as the view does.
+bool unchanged(FarAddress at, uint32_t count) {
+  Piece runs[max_pieces];
+  split(at, count, runs);
+  for (const Piece& run : runs) {
+    uint8_t now[format::header_bytes + format::data_offset];
+    if (run.count > sizeof now) return false;
+    errno = 0;
+    size_t got = read_all(image_fd, now, run.count, static_cast<off_t>(run.at));
+    if (got < run.count && errno != 0) return false;
+    memset(now + got, 0xFF, run.count - got);
+    if (memcmp(now, view + (run.at - view_start), run.count) != 0) return false;
   }
   return true;
 }
 
-void take_lock() {
-  LockResult locked = lock_image(image_fd, LOCK_EX, "didi");
-  if (locked == lock_failed) save_failure(strerror(errno));
-  if (locked == lock_timed_out) {
-    save_failure("another program kept the memory image locked; nothing was written");
-  }
+// Whether the memory file whose data area is at dest is as the locator found
+// it: its header, the bytes from its name to the data area (which hold any
+// name the dialogue takes) and its trailer, read from the view.
+bool block_unchanged(FarAddress dest) {
+  using namespace format;
+  uint16_t name = static_cast<uint16_t>(dest.ofs - data_offset);
+  FarAddress header = {dest.seg, static_cast<uint16_t>(name - header_bytes)};
+  uint16_t size = static_cast<uint16_t>(peek_byte(header.seg, header.ofs) |
+                                        peek_byte(header.seg, header.ofs + 1u) << 8);
+  FarAddress trailer = {dest.seg, static_cast<uint16_t>(name + size - trailer_back)};
+  return unchanged(header, header_bytes + data_offset) && unchanged(trailer, trailer_bytes);
 }
 
-// Takes the image for the save: its lock, with the signals that would end
-// the program held from here, and the image still the one opened, long
-// enough, and holding the memory file as it was found.
-void hold(const Run (&runs)[2], FarAddress dest) {
-  take_lock();
+void say_waiting() {
+  say(nullptr, "waiting for another program to release the memory image", nullptr);
+}
+
+// Takes the image for the save: held (its lock, the path still naming it),
+// with the signals that would end the program held from here, long enough,
+// and holding the memory file as it was found.
+void hold(const Piece (&runs)[max_pieces], FarAddress dest) {
+  Hold held = hold_image(image_fd, image_path, LOCK_EX, say_waiting);
+  if (held.result == hold_failed) save_failure(strerror(errno));
+  if (held.result == hold_timed_out) {
+    save_failure("another program kept the memory image locked; nothing was written");
+  }
+  if (held.result == hold_replaced) save_failure(changed_meanwhile);
   hold_ending_signals();
-  uint64_t size = image_size("cannot save the example string");
-  for (const Run& run : runs) {
-    if (run.count != 0 && run.linear + run.count > size) {
+  for (const Piece& run : runs) {
+    if (run.count != 0 && run.at + run.count > held.size) {
       save_failure("it would reach past the end of the image");
     }
   }
-  if (!still_named(image_fd, image_path) || !block_unchanged(dest)) {
-    save_failure("the memory image changed while the program waited; nothing was written");
-  }
+  if (!block_unchanged(dest)) save_failure(changed_meanwhile);
 }
 
 // Once the string is on storage: the lock goes, and a held signal acts.
 void let_go() {
-  unlock_image(image_fd);
+  let_go_image(image_fd);
   release_ending_signals();
 }
 
 // The string and its NUL go out in the runs, all or nothing.
-void write_runs(const Run (&runs)[2], const char* text) {
+void write_runs(Piece (&runs)[max_pieces], const char* text) {
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
-  const Piece pieces[2] = {{runs[0].linear, bytes, runs[0].count},
-                           {runs[1].linear, bytes + runs[0].count, runs[1].count}};
-  uint8_t old[0x200];
-  Change change = change_in_place(image_fd, image_is_file, pieces, 2, old);
+  runs[0].bytes = bytes;
+  runs[1].bytes = bytes + runs[0].count;
+  uint8_t old[0x200];  // the dialogue's string and its NUL take at most 41
+  Change change = change_in_place(image_fd, image_is_file, runs, max_pieces, old, sizeof old);
   if (change.error == 0) return;
   const char* reason = strerror(change.error);
   if (change.restored) save_failure(reason);
@@ -159,11 +165,8 @@ void open_memory_image(const char* path) {
 
 FarAddress _fstrcpy(FarAddress dest, const char* text) {
   commit_output();
-  // Offsets wrap within the segment, so the bytes may form two runs.
-  uint32_t count = static_cast<uint32_t>(strlen(text)) + 1;
-  uint32_t first = 0x10000u - dest.ofs < count ? 0x10000u - dest.ofs : count;
-  const Run runs[2] = {{uint32_t{dest.seg} * 16u + dest.ofs, first},
-                       {uint32_t{dest.seg} * 16u, count - first}};
+  Piece runs[max_pieces];
+  split(dest, static_cast<uint32_t>(strlen(text)) + 1, runs);
   hold(runs, dest);
   write_runs(runs, text);
   mark_saved();

@@ -6,7 +6,6 @@
 // first and the last byte together, sixteen positions at a time.
 #include <string.h>
 
-#include "host.h"
 #include "memory_window.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,7 +14,6 @@
 namespace didi {
 
 const uint8_t* memory_view = nullptr;
-FoundName found_name = {0, 0};
 
 namespace {
 
@@ -79,9 +77,7 @@ uint16_t find_in(const uint8_t* bytes, uint16_t ofs, uint16_t end, const char* t
 }  // namespace
 
 uint16_t find_bytes(uint16_t seg, uint16_t ofs, uint16_t end, const char* text, uint8_t count) {
-  uint16_t found = find_in(memory_view + (uint32_t{seg} * 16u - view_start), ofs, end, text, count);
-  if (found != end) found_name = FoundName{uint32_t{seg} * 16u + found, count};
-  return found;
+  return find_in(memory_view + (uint32_t{seg} * 16u - view_start), ofs, end, text, count);
 }
 
 }  // namespace didi

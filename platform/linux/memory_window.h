@@ -17,14 +17,6 @@ const uint32_t view_bytes = format::reach_bytes;
 // Linear address view_start + k is memory_view[k].
 extern const uint8_t* memory_view;
 
-// The match find_bytes returned last: where the name stands and how long it
-// is, which the save checks is still there. length 0: none yet.
-struct FoundName {
-  uint32_t linear;
-  uint8_t length;
-};
-extern FoundName found_name;
-
 inline uint8_t peek_byte(uint16_t seg, uint16_t ofs) {
   return memory_view[uint32_t{seg} * 16u + ofs - view_start];
 }

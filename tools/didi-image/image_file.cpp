@@ -40,22 +40,31 @@ int open_checked(const std::string& path, int flags, bool* is_file) {
   return fd;
 }
 
-void lock(int fd, const std::string& path, int how) {
-  didi::LockResult locked = didi::lock_image(fd, how, "didi-image");
-  if (locked == didi::lock_failed) fail(path, "cannot lock the memory image", std::strerror(errno));
-  if (locked == didi::lock_timed_out) {
+void say_waiting() {
+  std::fputs("didi-image: waiting for another program to release the memory image\n", stderr);
+}
+
+// The image held (shared_image.h); its size.
+uint64_t hold(int fd, const std::string& path, int how) {
+  didi::Hold held = didi::hold_image(fd, path.c_str(), how, say_waiting);
+  if (held.result == didi::hold_failed) {
+    fail(path, "cannot lock the memory image", std::strerror(errno));
+  }
+  if (held.result == didi::hold_timed_out) {
     fail(path, "cannot lock the memory image", "another program kept it locked");
   }
+  if (held.result == didi::hold_replaced) {
+    fail(path, "cannot lock the memory image",
+         "another file took its name while this program waited; nothing was done");
+  }
+  return held.size;
 }
 
 }  // namespace
 
 ImageFile::ImageFile(const std::string& path, Access access) : path_(path) {
   fd_ = open_checked(path, access == Access::change ? O_RDWR : O_RDONLY, &is_file_);
-  lock(fd_, path, access == Access::change ? LOCK_EX : LOCK_SH);
-  off_t end = lseek(fd_, 0, SEEK_END);
-  if (end < 0) fail(path, "cannot read the memory image", std::strerror(errno));
-  size_ = static_cast<uint64_t>(end);
+  size_ = hold(fd_, path, access == Access::change ? LOCK_EX : LOCK_SH);
   bytes_.resize(size_ < reach ? size_ : reach);
   errno = 0;
   if (didi::read_all(fd_, bytes_.data(), bytes_.size(), 0) != bytes_.size()) {
@@ -64,7 +73,7 @@ ImageFile::ImageFile(const std::string& path, Access access) : path_(path) {
   }
   // A reader lets the lock go as soon as it has the bytes, before it prints
   // them to a reader that may be slow.
-  if (access == Access::read) didi::unlock_image(fd_);
+  if (access == Access::read) didi::let_go_image(fd_);
 }
 
 ImageFile::~ImageFile() {
@@ -74,7 +83,7 @@ ImageFile::~ImageFile() {
 void ImageFile::write(uint32_t at, const uint8_t* data, uint32_t count) {
   const didi::Piece piece = {at, data, count};
   std::vector<uint8_t> old(count);
-  didi::Change change = didi::change_in_place(fd_, is_file_, &piece, 1, old.data());
+  didi::Change change = didi::change_in_place(fd_, is_file_, &piece, 1, old.data(), old.size());
   if (change.error != 0 && !change.restored) {
     fail(path_, "cannot write the memory file",
          std::string(std::strerror(change.error)) +
@@ -179,7 +188,7 @@ void make_image(const std::string& path, uint64_t size, bool replace) {
   }
   // An add under way on the old image finishes first.
   int old = exists ? open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-  if (old >= 0) lock(old, path, LOCK_EX);
+  if (old >= 0) hold(old, path, LOCK_EX);
   std::string temporary = make_temporary(path, size);
   // Without --force, link fails on a file made meanwhile instead of
   // replacing it.

@@ -45,19 +45,13 @@ bool write_pieces(int fd, const Piece* pieces, size_t count, const uint8_t* cons
   return fdatasync(fd) == 0;
 }
 
-void say_waiting(const char* program) {
-  static const char waiting[] = ": waiting for another program to release the memory image\n";
-  write_all(STDERR_FILENO, program, strlen(program));
-  write_all(STDERR_FILENO, waiting, sizeof waiting - 1);
-}
+enum LockResult { lock_taken, lock_failed, lock_timed_out };
 
-}  // namespace
-
-LockResult lock_image(int fd, int how, const char* program) {
+LockResult lock_image(int fd, int how, void (*say_waiting)()) {
   int error = try_lock(fd, how);
   if (error == 0) return lock_taken;
   if (error != EWOULDBLOCK) return lock_failed;
-  say_waiting(program);
+  say_waiting();
   struct timespec start, now;
   clock_gettime(CLOCK_MONOTONIC, &start);
   do {
@@ -70,21 +64,48 @@ LockResult lock_image(int fd, int how, const char* program) {
   return lock_timed_out;
 }
 
-void unlock_image(int fd) {
-  flock(fd, LOCK_UN);
-}
-
 bool still_named(int fd, const char* path) {
   struct stat opened, named;
   return fstat(fd, &opened) == 0 && stat(path, &named) == 0 && opened.st_dev == named.st_dev &&
          opened.st_ino == named.st_ino;
 }
 
-Change change_in_place(int fd, bool is_file, const Piece* pieces, size_t count, uint8_t* old) {
+}  // namespace
+
+Hold hold_image(int fd, const char* path, int how, void (*say_waiting)()) {
+  Hold held = {hold_failed, 0};
+  LockResult locked = lock_image(fd, how, say_waiting);
+  if (locked == lock_timed_out) held.result = hold_timed_out;
+  if (locked != lock_taken) return held;
+  if (!still_named(fd, path)) {
+    let_go_image(fd);
+    held.result = hold_replaced;
+    return held;
+  }
+  off_t end = lseek(fd, 0, SEEK_END);
+  if (end < 0) {
+    int error = errno;
+    let_go_image(fd);
+    errno = error;
+    return held;
+  }
+  held.result = hold_taken;
+  held.size = static_cast<uint64_t>(end);
+  return held;
+}
+
+void let_go_image(int fd) {
+  flock(fd, LOCK_UN);
+}
+
+Change change_in_place(int fd, bool is_file, const Piece* pieces, size_t count, uint8_t* old,
+                       size_t capacity) {
   Change change = {0, true};
   const uint8_t* old_of[max_pieces];
   const uint8_t* new_of[max_pieces];
-  if (count > max_pieces) {
+  size_t total = 0;
+  for (size_t i = 0; i < count && i < max_pieces; ++i) total += pieces[i].count;
+  if (count > max_pieces || total > capacity) {
     change.error = EINVAL;
     return change;
   }

@@ -1,0 +1,62 @@
+// The memory image as didi and didi-image both change it: a protocol between
+// the two programs, written once here for both. A change holds the image's
+// exclusive lock (flock), made sure the path still names the file opened; a
+// reader holds the shared lock only while it reads. A change in place is all or nothing: its bytes
+// are reserved first, the old ones kept, the new ones written and synced; if any of that fails the
+// old bytes go back and are synced.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+#include <sys/file.h>
+
+namespace didi {
+
+// How long a program waits for another to let the lock go.
+const int lock_wait_seconds = 10;
+
+enum HoldResult {
+  hold_taken,      // the lock is held; size is the image's
+  hold_failed,     // errno says why; no lock is held
+  hold_timed_out,  // another program kept the lock past lock_wait_seconds
+  hold_replaced,   // path names another file now; the lock taken was let go
+};
+
+struct Hold {
+  HoldResult result;
+  uint64_t size;  // a file's length, or a block device's
+};
+
+// Holds the image that fd was opened on from path: takes its lock (LOCK_EX
+// to change it, LOCK_SH to read it), made sure path still names that file
+// and not one made anew in its place, and reads its size. When another
+// program holds the lock, calls say_waiting once, then waits at most
+// lock_wait_seconds; interrupted calls are made again.
+Hold hold_image(int fd, const char* path, int how, void (*say_waiting)());
+
+// Lets the lock go; nothing if none is held.
+void let_go_image(int fd);
+
+// The most pieces one change writes (didi's string may wrap within its
+// segment: two runs).
+const size_t max_pieces = 2;
+
+// Bytes to write at an offset of the image.
+struct Piece {
+  uint64_t at;
+  const uint8_t* bytes;
+  uint32_t count;
+};
+
+struct Change {
+  int error;      // 0 when the change is on storage; else the first failure
+  bool restored;  // false when the old bytes could not be put back and synced
+};
+
+// Writes at most max_pieces pieces in place, all or nothing, keeping the old
+// bytes in old, which has room for capacity of them; more pieces or bytes
+// than that fail with EINVAL, with nothing written. is_file: a regular file,
+// whose bytes are reserved first (a block device has all of its own).
+Change change_in_place(int fd, bool is_file, const Piece* pieces, size_t count, uint8_t* old,
+                       size_t capacity);
+
+}  // namespace didi
