@@ -29,7 +29,7 @@ void use(const Memory& m) {
 // A memory file whose name starts in the last 256 bytes of the window.
 Memory name_at_end() {
   Memory m{image::Bytes(memory_size, 0), "HELLO", 100};
-  image::lay_memory_file(m.bytes, {image::window_end - 0x100, 100, "HELLO"});
+  image::lay_memory_file(m.bytes, {image::scan_end - 0x100, 100, "HELLO"});
   return m;
 }
 
@@ -44,7 +44,7 @@ Memory miss() {
 Memory near_matches() {
   Memory m{image::Bytes(memory_size), "ABCDEFGH", 100};
   for (size_t i = 0; i < m.bytes.size(); ++i) m.bytes[i] = "ABCDEFG-"[i % 8];
-  image::lay_memory_file(m.bytes, {image::window_end - 0x100, 100, "ABCDEFGH"});
+  image::lay_memory_file(m.bytes, {image::scan_end - 0x100, 100, "ABCDEFGH"});
   return m;
 }
 
@@ -55,17 +55,17 @@ void locate(benchmark::State& state, Memory (*make)()) {
     uint16_t seg, ofs;
     benchmark::DoNotOptimize(didi::open_file(m.name.c_str(), m.size, &seg, &ofs));
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * (image::window_end - image::window_start));
+  state.SetBytesProcessed(int64_t(state.iterations()) * (image::scan_end - image::scan_start));
 }
 
 void reference(benchmark::State& state, Memory (*make)()) {
   Memory m = make();
-  const uint8_t* window = m.bytes.data() + image::window_start;
-  size_t span = image::window_end - image::window_start + m.name.size() - 1;
+  const uint8_t* window = m.bytes.data() + image::scan_start;
+  size_t span = image::scan_end - image::scan_start + m.name.size() - 1;
   for (auto _ : state) {
     benchmark::DoNotOptimize(memmem(window, span, m.name.data(), m.name.size()));
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * (image::window_end - image::window_start));
+  state.SetBytesProcessed(int64_t(state.iterations()) * (image::scan_end - image::scan_start));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "didi.h"
 #include "format.h"
 #include "get_str.h"
+#include "keys.h"
 #include "memory_window.h"
 
 namespace didi {
@@ -19,7 +20,7 @@ void refuse(const char* message) {
 }  // namespace
 
 void anykey() {
-  if (getch() == 0) getch();
+  if (getch() == keys::extended) getch();
 }
 
 int32_t atoi(const char* text) {

@@ -26,14 +26,14 @@ uint8_t at(const std::vector<uint8_t>& memory, uint32_t linear) {
 
 Found reference(const std::vector<uint8_t>& memory, const std::string& name, uint16_t size) {
   if (name.empty()) return {1, 0, 0};
-  for (uint32_t n = image::window_start; n < image::window_end; ++n) {
+  for (uint32_t n = image::scan_start; n < image::scan_end; ++n) {
     size_t k = 0;
     while (k < name.size() && at(memory, n + k) == static_cast<uint8_t>(name[k])) ++k;
     if (k < name.size()) continue;
     // The window's own segment and offset, then the same byte named so that
     // the header is reachable, and the block too when it is large.
-    uint16_t seg = static_cast<uint16_t>(0x1C20 + (n - image::window_start) / 0x400 * 0x40);
-    uint16_t ofs = static_cast<uint16_t>((n - image::window_start) % 0x400);
+    uint16_t seg = static_cast<uint16_t>(0x1C20 + (n - image::scan_start) / 0x400 * 0x40);
+    uint16_t ofs = static_cast<uint16_t>((n - image::scan_start) % 0x400);
     if (ofs < 3) {
       seg = static_cast<uint16_t>(seg - 1);
       ofs = static_cast<uint16_t>(ofs + 16);

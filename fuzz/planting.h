@@ -20,8 +20,7 @@ inline std::vector<uint8_t> planted_memory(Reader& in) {
   for (uint8_t i = 0; i < count; ++i) {
     uint8_t kind = in.byte();
     // Reach a little below and above the window, where names are not found.
-    uint32_t at =
-        image::window_start - 8 + in.word() % (image::window_end - image::window_start + 16);
+    uint32_t at = image::scan_start - 8 + in.word() % (image::scan_end - image::scan_start + 16);
     uint32_t size = image::min_size + in.word() % (image::max_size - image::min_size + 1);
     std::string name = in.bytes(in.byte() % 9);
     if ((kind & 1) != 0 && !name.empty() && at - 3 + size <= memory.size()) {

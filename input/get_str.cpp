@@ -8,7 +8,13 @@ namespace {
 
 const uint8_t lower_case = 0x20;
 
-// The letters that the digit keys 0..9 stand for in letter mode.
+// Within a call the case is DnCase's alone, and the mode is letters or
+// digits: letters_lower becomes letter_mode with DnCase set.
+const uint8_t letter_mode = letters_upper;
+const uint8_t digit_mode = digits_only;
+
+// The letters that the digit keys 0..9 stand for in letter mode. Every help
+// text says so; a test holds them to what the editor stores.
 const char digit_letters[] = "ZUVWPQRMNO";
 
 struct Editor {
@@ -59,10 +65,10 @@ void extended_key(Editor& ed, uint8_t scan) {
       puts("");
       break;
     case keys::shift:
-      if (ed.mode == letters_upper) ed.DnCase = ed.DnCase == lower_case ? 0 : lower_case;
+      if (ed.mode == letter_mode) ed.DnCase = ed.DnCase == lower_case ? 0 : lower_case;
       break;
     case keys::alt:
-      ed.mode = ed.mode == letters_upper ? digits_only : static_cast<int>(letters_upper);
+      ed.mode = ed.mode == letter_mode ? digit_mode : letter_mode;
       break;
     case keys::left:
     case keys::del:
@@ -82,13 +88,13 @@ void get_str(char* str, int16_t size, uint8_t mode) {
   Editor ed = {str, size, 0, 0, 1, mode};
   if (ed.mode == letters_lower) {
     ed.DnCase = lower_case;
-    ed.mode = letters_upper;
+    ed.mode = letter_mode;
   }
   while (ed.index < ed.size && ed.ndone != 0) {
     uint8_t key = read_key();
-    if (key == 0) {
+    if (key == keys::extended) {
       extended_key(ed, read_key());
-    } else if (ed.mode == letters_upper) {
+    } else if (ed.mode == letter_mode) {
       letter_key(ed, key);
     } else {
       digit_key(ed, key);

@@ -28,6 +28,7 @@ const uint16_t data_offset = 18;   // from the name
 const uint16_t trailer_back = 6;   // from the block's end, where the trailer starts
 const uint16_t trailer_bytes = 3;  // trailer_mark and the size
 const uint16_t min_size = 100;
+const uint16_t max_size = 0xFFFF;  // the size is one 16-bit word
 const uint16_t max_name = 8;
 
 // Every byte that the locator, the address adjustment and the copy can touch

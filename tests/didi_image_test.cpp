@@ -63,7 +63,7 @@ TEST_F(DidiImage, AddPlacesFilesOneAfterAnother) {
   ASSERT_EQ(tool({"add", image_, "B", "100"}).status, 0);
   auto files = image::find_memory_files(bytes_of(image_));
   ASSERT_EQ(files.size(), 2u);
-  EXPECT_EQ(files[0].name_at, image::window_start);
+  EXPECT_EQ(files[0].name_at, image::scan_start);
   EXPECT_EQ(files[1].block_start(), files[0].block_end());
 }
 

@@ -49,7 +49,7 @@ void lay_memory_file(Bytes& bytes, const MemoryFile& file) {
 
 std::vector<MemoryFile> find_memory_files(const Bytes& bytes) {
   std::vector<MemoryFile> files;
-  for (uint32_t p = window_start; p < window_end && p < bytes.size(); ++p) {
+  for (uint32_t p = scan_start; p < scan_end && p < bytes.size(); ++p) {
     if (auto file = file_at(bytes, p)) {
       files.push_back(*file);
       // ++p then stands where the name of a block right after it begins.

@@ -11,11 +11,11 @@
 namespace image {
 
 // The stretch of linear addresses in which names are looked for.
-constexpr uint32_t window_start = didi::format::scan_start;
-constexpr uint32_t window_end = didi::format::scan_end;
+constexpr uint32_t scan_start = didi::format::scan_start;
+constexpr uint32_t scan_end = didi::format::scan_end;
 constexpr uint32_t data_offset = didi::format::data_offset;  // from the name's first byte
 constexpr uint32_t min_size = didi::format::min_size;
-constexpr uint32_t max_size = 65535;
+constexpr uint32_t max_size = didi::format::max_size;
 constexpr size_t max_name = didi::format::max_name;
 
 using Bytes = std::vector<uint8_t>;

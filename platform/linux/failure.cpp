@@ -1,33 +1,18 @@
 #include "failure.h"
 
-#include <string.h>
 #include <unistd.h>
 
-#include "io.h"
+#include "report.h"
 
 namespace didi {
 namespace {
 
 void (*cleanup_first)() = nullptr;
 
-void write_error(const char* text) {
-  write_all(STDERR_FILENO, text, strlen(text));
-}
-
 }  // namespace
 
 void say(const char* object, const char* what, const char* reason) {
-  write_error("didi: ");
-  if (object != nullptr) {
-    write_error(object);
-    write_error(": ");
-  }
-  write_error(what);
-  if (reason != nullptr) {
-    write_error(": ");
-    write_error(reason);
-  }
-  write_error("\n");
+  report("didi", object, what, reason);
 }
 
 void before_failure(void (*cleanup)()) {

@@ -12,19 +12,10 @@ enum State : uint8_t { ground, escape, csi, csi_bracket, ss3 };
 
 constexpr uint8_t esc = 0x1B;
 
-// PC scan codes, as the machine's console delivers them after a 0. The
-// keypad acts on its own six (keys.h: Enter, F6, Shift, Alt, Left, Delete);
-// every other key only ends a key wait. F2 and Shift+Tab stand in for Alt.
-constexpr uint8_t scan_up = 0x48, scan_down = 0x50, scan_right = 0x4D, scan_center = 0x4C;
-constexpr uint8_t scan_home = 0x47, scan_end = 0x4F, scan_page_up = 0x49, scan_page_down = 0x51;
-constexpr uint8_t scan_insert = 0x52;
-constexpr uint8_t scan_f1 = 0x3B, scan_f3 = 0x3D, scan_f4 = 0x3E, scan_f5 = 0x3F;
-constexpr uint8_t scan_f7 = 0x41, scan_f8 = 0x42, scan_f9 = 0x43, scan_f10 = 0x44;
-constexpr uint8_t scan_f11 = 0x85, scan_f12 = 0x86;
-constexpr uint8_t scan_alt_1 = 0x78;  // Alt+1 .. Alt+9, then Alt+0 at 0x81
+// Keys come out as the PC console gives them (pc_keys.h): the keypad acts on
+// its own six (keys.h: Enter, F6, Shift, Alt, Left, Delete); every other key
+// only ends a key wait. F2 and Shift+Tab stand in for Alt.
 constexpr uint8_t scan_unknown = 0x00;
-constexpr uint8_t scan_back_tab = 0x0F;  // Shift+Tab
-constexpr uint8_t scan_ctrl_at = 0x03;   // Ctrl-@, which the PC console gives as 0, 03h
 
 struct ByteScan {
   uint8_t byte;
@@ -40,14 +31,14 @@ constexpr ByteScan alt_letters[] = {
 
 // The VT keys, ESC [ number ~.
 constexpr ByteScan numbered_keys[] = {
-    {1, scan_home},      {2, scan_insert}, {3, keys::del}, {4, scan_end},  {5, scan_page_up},
-    {6, scan_page_down}, {7, scan_home},   {8, scan_end},  {11, scan_f1},  {12, keys::alt},
-    {13, scan_f3},       {14, scan_f4},    {15, scan_f5},  {17, keys::f6}, {18, scan_f7},
-    {19, scan_f8},       {20, scan_f9},    {21, scan_f10}, {23, scan_f11}, {24, scan_f12}};
+    {1, pc::home},      {2, pc::insert}, {3, keys::del}, {4, pc::end},   {5, pc::page_up},
+    {6, pc::page_down}, {7, pc::home},   {8, pc::end},   {11, pc::f1},   {12, keys::alt},
+    {13, pc::f3},       {14, pc::f4},    {15, pc::f5},   {17, keys::f6}, {18, pc::f7},
+    {19, pc::f8},       {20, pc::f9},    {21, pc::f10},  {23, pc::f11},  {24, pc::f12}};
 
 // The Linux console's F1..F5, ESC [ [ letter.
 constexpr ByteScan linux_console_keys[] = {
-    {'A', scan_f1}, {'B', keys::alt}, {'C', scan_f3}, {'D', scan_f4}, {'E', scan_f5}};
+    {'A', pc::f1}, {'B', keys::alt}, {'C', pc::f3}, {'D', pc::f4}, {'E', pc::f5}};
 
 // st's Delete and its modified forms, ESC [ letter with no number or the one
 // given: its own delete-character, erase-line and delete-line sequences.
@@ -60,9 +51,9 @@ constexpr StKey st_delete_keys[] = {{'P', 0}, {'K', 2}, {'M', 0}};  // Delete, S
 // The keys sent as ESC [ letter or ESC O letter (xterm, VT100; rxvt sends
 // the arrows with Shift or Ctrl as small letters).
 constexpr ByteScan final_letters[] = {
-    {'A', scan_up},    {'a', scan_up},    {'B', scan_down},  {'b', scan_down},   {'C', scan_right},
-    {'c', scan_right}, {'D', keys::left}, {'d', keys::left}, {'E', scan_center}, {'F', scan_end},
-    {'H', scan_home},  {'P', scan_f1},    {'Q', keys::alt},  {'R', scan_f3},     {'S', scan_f4}};
+    {'A', pc::up},    {'a', pc::up},     {'B', pc::down},   {'b', pc::down},   {'C', pc::right},
+    {'c', pc::right}, {'D', keys::left}, {'d', keys::left}, {'E', pc::center}, {'F', pc::end},
+    {'H', pc::home},  {'P', pc::f1},     {'Q', keys::alt},  {'R', pc::f3},     {'S', pc::f4}};
 
 // The application keypad's operators, ESC O letter.
 constexpr ByteScan application_keypad_operators[] = {{'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'},
@@ -97,12 +88,12 @@ KeyCodes ground_byte(KeyDecoder& d, uint8_t byte) {
       d.state = escape;
       return nothing;
     case '\n':
-      return pc_key('\r', 0);  // Enter where the terminal still sends LF
+      return pc_key(pc::carriage_return, 0);  // Enter where the terminal still sends LF
     case 0x7F:
-      return pc_key(0x08, 0);  // Backspace on most terminals
+      return pc_key(pc::backspace, 0);  // Backspace on most terminals
     case 0x00:
       // A lone 0 would read as the start of an extended key.
-      return extended(scan_ctrl_at);
+      return extended(pc::ctrl_at);
     default:
       return pc_key(byte, 0);
   }
@@ -126,7 +117,7 @@ bool is_st_delete(const KeyDecoder& d, uint8_t final) {
 // The key a sequence's final letter names, ESC [ letter or ESC O letter;
 // Shift+Tab, ESC [ Z, goes through the PC key map.
 KeyCodes final_letter_key(uint8_t final) {
-  if (final == 'Z') return pc_key(0, scan_back_tab);
+  if (final == 'Z') return pc_key(0, pc::back_tab);
   return extended(look_up(final_letters, final));
 }
 
@@ -161,8 +152,8 @@ KeyCodes application_keypad_key(uint8_t final) {
 KeyCodes alt_key(uint8_t byte) {
   if (byte >= 'a' && byte <= 'z') byte = static_cast<uint8_t>(byte - 0x20);
   if (byte >= 'A' && byte <= 'Z') return extended(look_up(alt_letters, byte));
-  if (byte >= '1' && byte <= '9') return extended(static_cast<uint8_t>(scan_alt_1 + byte - '1'));
-  if (byte == '0') return extended(static_cast<uint8_t>(scan_alt_1 + 9));
+  if (byte >= '1' && byte <= '9') return extended(static_cast<uint8_t>(pc::alt_1 + byte - '1'));
+  if (byte == '0') return extended(static_cast<uint8_t>(pc::alt_1 + 9));
   return extended(scan_unknown);
 }
 

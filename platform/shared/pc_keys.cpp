@@ -12,10 +12,10 @@ struct KeyMapping {
 
 // Every other key, the keypad's own extended keys among them, is unchanged.
 const KeyMapping pc_key_map[] = {
-    {{0x0D, 0}, {keys::extended, keys::enter}},             // Enter, keypad Enter, Ctrl-M: finish
-    {{0x09, 0}, {keys::extended, keys::shift}},             // Tab: case toggle
-    {{keys::extended, 0x0F}, {keys::extended, keys::alt}},  // Shift+Tab: mode toggle
-    {{0x08, 0}, {keys::extended, keys::left}},              // Backspace: erase
+    {{pc::carriage_return, 0}, {keys::extended, keys::enter}},      // finish
+    {{pc::tab, 0}, {keys::extended, keys::shift}},                  // case toggle
+    {{keys::extended, pc::back_tab}, {keys::extended, keys::alt}},  // mode toggle
+    {{pc::backspace, 0}, {keys::extended, keys::left}},             // erase
 };
 
 }  // namespace

@@ -7,6 +7,26 @@
 
 namespace didi {
 
+// The PC console's codes for its keys: the characters the key map takes,
+// and the scan codes, after a 0, of the keys that only end a key wait (the
+// keypad's own six are in keys.h).
+namespace pc {
+
+const uint8_t backspace = 0x08;
+const uint8_t tab = 0x09;
+const uint8_t carriage_return = 0x0D;  // Enter, keypad Enter, Ctrl-M
+
+const uint8_t ctrl_at = 0x03;   // Ctrl-@, which the console gives as 0, 03h
+const uint8_t back_tab = 0x0F;  // Shift+Tab
+const uint8_t f1 = 0x3B, f3 = 0x3D, f4 = 0x3E, f5 = 0x3F;  // F2 and F6 are the keypad's
+const uint8_t f7 = 0x41, f8 = 0x42, f9 = 0x43, f10 = 0x44;
+const uint8_t f11 = 0x85, f12 = 0x86;
+const uint8_t home = 0x47, up = 0x48, page_up = 0x49, center = 0x4C, right = 0x4D;
+const uint8_t end = 0x4F, down = 0x50, page_down = 0x51, insert = 0x52;
+const uint8_t alt_1 = 0x78;  // Alt+1 .. Alt+9, then Alt+0 at 0x81
+
+}  // namespace pc
+
 // A key as a console gives it: a character, or 0 and a scan code.
 struct PcKey {
   uint8_t code;

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <stdexcept>
+#include <exception>
 
+#include "failure.h"
 #include "image_file.h"
 #include "layout.h"
 #include "locate.h"
@@ -13,9 +14,14 @@ namespace {
 using image::Bytes;
 using image::MemoryFile;
 
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+std::string name_rule() {
+  return "a name has 1 to " + std::to_string(image::max_name) + " bytes";
+}
+
+std::string size_rule() {
+  return "a size is a number from " + std::to_string(image::min_size) + " to " +
+         std::to_string(image::max_size);
+}
 
 void only_options(const Invocation& invocation, Accepted accepted, const char* command) {
   const char* stray = invocation.size && !accepted.size     ? "--size"
@@ -24,7 +30,7 @@ void only_options(const Invocation& invocation, Accepted accepted, const char* c
                       : invocation.hex && !accepted.hex     ? "--hex"
                                                             : nullptr;
   if (stray != nullptr) {
-    throw UsageError(std::string("option '") + stray + "' does not go with " + command);
+    refuse(std::string("option '") + stray + "' does not go with " + command);
   }
 }
 
@@ -33,7 +39,7 @@ void operands(const Invocation& invocation, size_t count, const char* usage) {
   if (given == count) return;
   std::string what =
       given < count ? "missing operand" : "extra operand '" + invocation.operands[count] + "'";
-  throw UsageError(what + "\nUsage: didi-image " + usage);
+  refuse(what + "\nUsage: didi-image " + usage);
 }
 
 std::string hex(uint32_t value) {
@@ -50,25 +56,26 @@ std::string quoted(const std::string& name) {
 }
 
 uint32_t default_place(const std::vector<MemoryFile>& files) {
-  uint32_t at = image::window_start;
-  for (const auto& file : files) at = std::max(at, file.block_end() + 3);
+  uint32_t at = image::scan_start;
+  // The next block starts where the last ends; its name after its header.
+  for (const auto& file : files) at = std::max(at, file.block_end() + didi::format::header_bytes);
   return at;
 }
 
 void check_room(const ImageFile& image, const std::vector<MemoryFile>& files,
                 const MemoryFile& file) {
-  if (file.name_at < image::window_start || file.name_at >= image::window_end) {
-    throw UsageError("the name must start in the scan window " + hex(image::window_start) + ".." +
-                     hex(image::window_end - 1) + ", not at " + hex(file.name_at));
+  if (file.name_at < image::scan_start || file.name_at >= image::scan_end) {
+    refuse("the name must start in the scan window " + hex(image::scan_start) + ".." +
+           hex(image::scan_end - 1) + ", not at " + hex(file.name_at));
   }
   if (file.block_end() > image.size()) {
-    throw UsageError("the block " + hex(file.block_start()) + ".." + hex(file.block_end() - 1) +
-                     " does not fit in the image of " + std::to_string(image.size()) + " bytes");
+    refuse("the block " + hex(file.block_start()) + ".." + hex(file.block_end() - 1) +
+           " does not fit in the image of " + std::to_string(image.size()) + " bytes");
   }
   for (const auto& other : files) {
     if (file.block_start() < other.block_end() && other.block_start() < file.block_end()) {
-      throw UsageError("the block would overlap the memory file " + quoted(other.name) + " at " +
-                       hex(other.block_start()) + ".." + hex(other.block_end() - 1));
+      refuse("the block would overlap the memory file " + quoted(other.name) + " at " +
+             hex(other.block_start()) + ".." + hex(other.block_end() - 1));
     }
   }
 }
@@ -76,19 +83,19 @@ void check_room(const ImageFile& image, const std::vector<MemoryFile>& files,
 MemoryFile new_file(const Invocation& invocation, const std::vector<MemoryFile>& files) {
   const std::string& name = invocation.operands[1];
   if (name.empty() || name.size() > image::max_name || name.find('\0') != std::string::npos) {
-    throw UsageError("a name has 1 to 8 bytes");
+    refuse(name_rule());
   }
   auto size = image::parse_number(invocation.operands[2]);
   if (!size || *size < image::min_size || *size > image::max_size) {
-    throw UsageError("a size is a number from 100 to 65535");
+    refuse(size_rule());
   }
   uint32_t at = default_place(files);
   if (invocation.at) {
     auto parsed_at = image::parse_address(*invocation.at);
-    if (!parsed_at) throw UsageError("bad address " + *invocation.at);
+    if (!parsed_at) refuse("bad address " + *invocation.at);
     at = *parsed_at;
-  } else if (at >= image::window_end) {
-    throw UsageError(
+  } else if (at >= image::scan_end) {
+    refuse(
         "the scan window has no room after its last memory file; --at ADDRESS "
         "places one where there is");
   }
@@ -110,8 +117,7 @@ std::string why_not(const Verdict& verdict, const std::vector<MemoryFile>& files
 
 void warn_untypable(const MemoryFile& file) {
   if (!image::typable_on_keypad(file.name)) {
-    std::fprintf(stderr, "didi-image: warning: %s cannot be typed on the keypad\n",
-                 quoted(file.name).c_str());
+    say("", "warning: " + quoted(file.name) + " cannot be typed on the keypad");
   }
 }
 
@@ -122,8 +128,7 @@ void warn_hidden(const Bytes& before, const Bytes& after, const MemoryFile& adde
     if (file.name_at == added.name_at || verdict_of(before, file).kind != Verdict::opens) continue;
     Verdict now = verdict_of(after, file);
     if (now.kind == Verdict::opens) continue;
-    std::fprintf(stderr, "didi-image: warning: didi no longer opens %s: %s\n",
-                 quoted(file.name).c_str(), why_not(now, files).c_str());
+    say("", "warning: didi no longer opens " + quoted(file.name), why_not(now, files));
   }
 }
 
@@ -145,21 +150,24 @@ void print_hex(const Bytes& bytes, const MemoryFile& file) {
   }
 }
 
+// The status of body; a failure it throws is said, and fails the command.
 template <typename Body>
 int guarded(Body body) {
   try {
     return body();
+  } catch (const Failure& failure) {
+    say(failure.object, failure.what, failure.reason);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "didi-image: %s\n", error.what());
+    say("", error.what());
   }
-  return status_usage;
+  return status_failed;
 }
 
 int command_new(const Invocation& invocation) {
-  uint32_t size = 1u << 20;
+  uint64_t size = default_image_size;
   if (invocation.size) {
     auto value = image::parse_number(*invocation.size);
-    if (!value) throw UsageError("bad size " + *invocation.size);
+    if (!value) refuse("bad size " + *invocation.size);
     size = *value;
   }
   make_image(invocation.operands[0], size, invocation.force);
@@ -176,8 +184,8 @@ int command_add(const Invocation& invocation) {
   image::lay_memory_file(after, file);
   Verdict verdict = verdict_of(after, file);
   if (verdict.kind != Verdict::opens) {
-    throw UsageError("didi would not open " + quoted(file.name) + ": " +
-                     why_not(verdict, image::find_memory_files(after)) + "; nothing was written");
+    refuse("didi would not open " + quoted(file.name) + ": " +
+           why_not(verdict, image::find_memory_files(after)) + "; nothing was written");
   }
   warn_untypable(file);
   warn_hidden(image.bytes(), after, file);
@@ -220,23 +228,44 @@ int command_show(const Invocation& invocation) {
     }
     return status_ok;
   }
-  std::fprintf(stderr, "didi-image: no memory file named %s\n",
-               quoted(invocation.operands[1]).c_str());
+  say("", "no memory file named " + quoted(invocation.operands[1]));
   return status_not_found;
 }
 
-// Each command, what it takes, and whether its output only reports a change
-// already made.
+// Each command, what it takes, whether its output only reports a change
+// already made, and its line of the help.
 const Command commands[] = {
     {"new",
      command_new,
      true,
      {.size = true, .force = true},
      1,
-     "new IMAGE [--size BYTES] [--force]"},
-    {"add", command_add, true, {.at = true}, 3, "add IMAGE NAME SIZE [--at ADDRESS]"},
-    {"list", command_list, false, {}, 1, "list IMAGE"},
-    {"show", command_show, false, {.hex = true}, 2, "show IMAGE NAME [--hex]"}};
+     "new IMAGE [--size BYTES] [--force]",
+     "make an image of zeros (1 MiB by default)"},
+    {"add",
+     command_add,
+     true,
+     {.at = true},
+     3,
+     "add IMAGE NAME SIZE [--at ADDRESS]",
+     "lay a memory file of SIZE bytes (" + std::to_string(image::min_size) + ".." +
+         std::to_string(image::max_size) +
+         ");\nADDRESS (decimal, 0x hex or SEG:OFS) is where\nthe name begins, by default "
+         "after the last file"},
+    {"list",
+     command_list,
+     false,
+     {},
+     1,
+     "list IMAGE",
+     "the memory files, where didi shows their data"},
+    {"show",
+     command_show,
+     false,
+     {.hex = true},
+     2,
+     "show IMAGE NAME [--hex]",
+     "the data area of one memory file"}};
 
 }  // namespace
 
@@ -250,7 +279,32 @@ const Command* find_command(const std::string& name) {
 int run_command(const Command& command, const Invocation& invocation) {
   return guarded([&] {
     only_options(invocation, command.accepted, command.name);
-    operands(invocation, command.operand_count, command.usage);
+    operands(invocation, command.operand_count, command.usage.c_str());
     return command.run(invocation);
   });
+}
+
+std::string command_help() {
+  const size_t column = 39;  // where the descriptions start
+  std::string help;
+  for (const Command& command : commands) {
+    std::string line = "  " + command.usage;
+    line.resize(column, ' ');
+    for (char c : command.summary) {
+      line += c;
+      if (c == '\n') line += std::string(column, ' ');
+    }
+    help += line + "\n";
+  }
+  return help;
+}
+
+std::string command_names() {
+  std::string names;
+  const size_t count = std::size(commands);
+  for (size_t i = 0; i < count; ++i) {
+    names += i == 0 ? "" : i + 1 == count ? " or " : ", ";
+    names += commands[i].name;
+  }
+  return names;
 }

@@ -1,5 +1,6 @@
 // The subcommands of didi-image. Each returns the process's exit status.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,7 +8,11 @@
 // Exit statuses.
 constexpr int status_ok = 0;
 constexpr int status_not_found = 1;
-constexpr int status_usage = 2;
+constexpr int status_usage = 2;   // the command line is wrong
+constexpr int status_failed = 2;  // refused, or the host failed: nothing was done
+
+// An image that new makes without --size.
+constexpr uint64_t default_image_size = uint64_t{1} << 20;
 
 // A command line as getopt_long took it apart: the operands after the
 // command, and the options, wherever they stood.
@@ -30,11 +35,16 @@ struct Command {
   bool changes;  // its output only reports a change already made
   Accepted accepted;
   size_t operand_count;
-  const char* usage;
+  std::string usage;    // its synopsis
+  std::string summary;  // what it does, for the help; '\n' breaks a line
 };
 
 // The command of that name, or none.
 const Command* find_command(const std::string& name);
+
+// The help's lines for the commands, and their names as a list.
+std::string command_help();
+std::string command_names();
 
 // Runs a command once its options and operands are found right; a failure
 // is one line on standard error and status 2.

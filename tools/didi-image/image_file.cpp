@@ -10,21 +10,16 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
 #include <vector>
 
+#include "failure.h"
 #include "io.h"
 #include "shared_image.h"
 
 namespace {
 
 // The scan window's last name can begin a block that reaches this far.
-constexpr uint64_t reach = image::window_end + image::max_size;
-
-// Every failure, as one line: the image, what could not be done, and why.
-[[noreturn]] void fail(const std::string& path, const char* what, const std::string& reason) {
-  throw std::runtime_error(path + ": " + what + ": " + reason);
-}
+constexpr uint64_t reach = image::scan_end + image::max_size;
 
 // Opens without blocking on a FIFO, then checks what the path is.
 int open_checked(const std::string& path, int flags, bool* is_file) {
@@ -41,7 +36,7 @@ int open_checked(const std::string& path, int flags, bool* is_file) {
 }
 
 void say_waiting() {
-  std::fputs("didi-image: waiting for another program to release the memory image\n", stderr);
+  say("", "waiting for another program to release the memory image");
 }
 
 // The image held (shared_image.h); its size.
@@ -106,10 +101,12 @@ void remove_temporary_and_end(int signal_number) {
   std::raise(signal_number);
 }
 
-const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals after which the temporary is removed: those a user or the
+// system sends to end a program.
+const int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void remove_temporary_on_signals() {
-  for (int signal_number : ending_signals) {
+  for (int signal_number : cleanup_signals) {
     struct sigaction old;
     if (sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
       std::signal(signal_number, remove_temporary_and_end);
@@ -182,7 +179,7 @@ int sync_folder(const std::string& path) {
 void make_image(const std::string& path, uint64_t size, bool replace) {
   struct stat info;
   bool exists = lstat(path.c_str(), &info) == 0;
-  if (exists && !replace) throw std::runtime_error(path + " exists; add --force to replace it");
+  if (exists && !replace) refuse_existing(path);
   if (exists && !S_ISREG(info.st_mode)) {
     fail(path, "cannot make the image", "only a regular file is replaced");
   }
@@ -198,9 +195,7 @@ void make_image(const std::string& path, uint64_t size, bool replace) {
   if (placed == 0 && replace) forget_temporary();  // it is the image now
   remove_temporary();
   if (old >= 0) close(old);
-  if (placed != 0 && error == EEXIST) {
-    throw std::runtime_error(path + " exists; add --force to replace it");
-  }
+  if (placed != 0 && error == EEXIST) refuse_existing(path);
   if (placed != 0) fail(path, "cannot make the image", std::strerror(error));
   error = sync_folder(path);
   if (error != 0) fail(path, "cannot make the image", std::strerror(error));

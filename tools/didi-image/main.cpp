@@ -11,25 +11,22 @@
 
 #include "commands.h"
 #include "descriptors.h"
+#include "failure.h"
 
 namespace {
 
-const char usage[] =
-    "Usage: didi-image COMMAND IMAGE ...\n"
-    "Makes memory images for didi, lays memory files in them and shows what they hold.\n"
-    "\n"
-    "  new IMAGE [--size BYTES] [--force]   make an image of zeros (1 MiB by default)\n"
-    "  add IMAGE NAME SIZE [--at ADDRESS]   lay a memory file of SIZE bytes (100..65535);\n"
-    "                                       ADDRESS (decimal, 0x hex or SEG:OFS) is where\n"
-    "                                       the name begins, by default after the last file\n"
-    "  list IMAGE                           the memory files, where didi shows their data\n"
-    "  show IMAGE NAME [--hex]              the data area of one memory file\n"
-    "\n"
-    "Options may stand anywhere, as --size=BYTES or --size BYTES; -- ends them.\n"
-    "  -h, --help     show this help and exit\n"
-    "  -V, --version  show the version and exit\n"
-    "\n"
-    "Exit status: 0 done, 1 no such memory file, 2 bad usage or a refusal.\n";
+std::string usage() {
+  return "Usage: didi-image COMMAND IMAGE ...\n"
+         "Makes memory images for didi, lays memory files in them and shows what they hold.\n"
+         "\n" +
+         command_help() +
+         "\n"
+         "Options may stand anywhere, as --size=BYTES or --size BYTES; -- ends them.\n"
+         "  -h, --help     show this help and exit\n"
+         "  -V, --version  show the version and exit\n"
+         "\n"
+         "Exit status: 0 done, 1 no such memory file, 2 bad usage or a refusal.\n";
+}
 
 // The status once standard output is written out: output that was lost
 // fails a command that shows things; after a change it is only reported.
@@ -37,13 +34,11 @@ int with_output_checked(int status, bool changed) {
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
   const char* reason = std::strerror(errno);
   if (changed && status == status_ok) {
-    std::fprintf(stderr,
-                 "didi-image: the image was changed, but not all output could be written: %s\n",
-                 reason);
+    say("", "the image was changed, but not all output could be written", reason);
     return status;
   }
-  std::fprintf(stderr, "didi-image: cannot write to standard output: %s\n", reason);
-  return status_usage;
+  say("", "cannot write to standard output", reason);
+  return status_failed;
 }
 
 enum OptionCode { size_option = 256, at_option, force_option, hex_option };
@@ -57,8 +52,8 @@ const option options[] = {{"help", no_argument, nullptr, 'h'},
                           {nullptr, 0, nullptr, 0}};
 
 [[noreturn]] void usage_error(const std::string& what) {
-  std::fprintf(stderr, "didi-image: %s\nTry 'didi-image --help' for more information.\n",
-               what.c_str());
+  say("", what);
+  std::fputs("Try 'didi-image --help' for more information.\n", stderr);
   std::exit(status_usage);
 }
 
@@ -82,7 +77,7 @@ Invocation parse(int argc, char** argv, std::string* command) {
   for (int c; (c = getopt_long(argc, argv, ":hV", options, nullptr)) != -1;) {
     switch (c) {
       case 'h':
-        std::fputs(usage, stdout);
+        std::fputs(usage().c_str(), stdout);
         std::exit(with_output_checked(status_ok, false));
       case 'V':
         std::fputs("didi-image " DIDI_VERSION "\n", stdout);
@@ -103,7 +98,7 @@ Invocation parse(int argc, char** argv, std::string* command) {
         bad_option(argv);
     }
   }
-  if (optind == argc) usage_error("a command is needed: new, add, list or show");
+  if (optind == argc) usage_error("a command is needed: " + command_names());
   *command = argv[optind];
   invocation.operands.assign(argv + optind + 1, argv + argc);
   return invocation;
@@ -114,8 +109,8 @@ Invocation parse(int argc, char** argv, std::string* command) {
 int main(int argc, char** argv) {
   didi::guard_standard_descriptors();
   if (didi::was_closed(STDOUT_FILENO)) {
-    std::fputs("didi-image: standard output is closed\n", stderr);
-    return status_usage;
+    say("", "standard output is closed");
+    return status_failed;
   }
   // A write past a file size limit then fails with EFBIG, and the half
   // written block is put back, instead of the process being killed.
