@@ -32,8 +32,8 @@ function(didi_dos_object source out_var)
   set(object ${DOS_OUT}/obj/${name}.obj)
   if(ext STREQUAL ".asm")
     add_custom_command(OUTPUT ${object}
-      COMMAND ${DOS_ENV} ${DIDI_WASM} -zq -0 -we -fo=${object} ${source}
-      DEPENDS ${source} VERBATIM)
+      COMMAND ${DOS_ENV} ${DIDI_WASM} -zq -0 -we -i=${DOS_DIR} -fo=${object} ${source}
+      DEPENDS ${source} ${DOS_DIR}/machine.inc VERBATIM)
   else()
     add_custom_command(OUTPUT ${object}
       COMMAND ${DOS_ENV} ${DIDI_WPP} ${DOS_CXX_FLAGS} ${DOS_INCLUDES} -ad=${object}.d

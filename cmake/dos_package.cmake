@@ -46,6 +46,7 @@ set(DIDI_COM_SOURCES
   platform/console.h platform/memory.h platform/shared/pc_keys.cpp platform/shared/pc_keys.h
   platform/shared/text.cpp
   platform/dos/console.cpp platform/dos/dos.cpp platform/dos/dos.h platform/dos/host.h
+  platform/dos/machine.h platform/dos/machine.inc
   platform/dos/main.cpp platform/dos/memory_window.cpp platform/dos/memory_window.h
   platform/dos/scan.asm platform/dos/start.asm)
 set(source_copies "")

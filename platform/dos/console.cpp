@@ -5,6 +5,7 @@
 
 #include "dos.h"
 #include "host.h"
+#include "machine.h"
 #include "memory_window.h"
 #include "pc_keys.h"
 
@@ -39,20 +40,18 @@ ConsoleState console;
 const uint8_t min_last_row = 7;
 const uint8_t max_last_row = 63;
 
-const uint8_t ctrl_break_vector = 0x1B;
-
 // DOS puts back the Ctrl-C and critical error vectors when a program ends,
 // but not this one.
 void take_break_vector() {
-  saved_break_vector = dos_vector(ctrl_break_vector);
-  dos_set_vector(ctrl_break_vector, own_first_paragraph,
+  saved_break_vector = dos_vector(machine::ctrl_break_vector);
+  dos_set_vector(machine::ctrl_break_vector, own_first_paragraph,
                  static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&break_key)));
 }
 
 void put_break_vector_back() {
   uint32_t vector = saved_break_vector;
   saved_break_vector = 0;
-  dos_set_vector(ctrl_break_vector, static_cast<uint16_t>(vector >> 16),
+  dos_set_vector(machine::ctrl_break_vector, static_cast<uint16_t>(vector >> 16),
                  static_cast<uint16_t>(vector));
 }
 
@@ -95,7 +94,7 @@ bool output_on_disk() {
   if (out.at_once || out.failed) return true;
   critical_error = 0;
   bool written;
-  if (dos_version >= 0x031E) {
+  if (dos_version >= machine::dos_3_30) {
     written = dos_commit(dos::stdout_handle);
   } else {
     uint16_t second = dos_duplicate(dos::stdout_handle);
@@ -182,7 +181,7 @@ void clrscr() {
   uint8_t columns = static_cast<uint8_t>(columns_page >> 8);
   uint8_t last_row = 24;  // MDA and CGA have 25 rows
   if (bios_video_is_ega()) {
-    uint8_t kept = peek_byte(0x40, 0x84);  // rows - 1, kept by EGA and later BIOSes
+    uint8_t kept = peek_byte(machine::bios_data, machine::last_row);
     if (kept >= min_last_row && kept <= max_last_row) last_row = kept;
   }
   bios_video_blank(static_cast<uint16_t>(last_row << 8 | (columns - 1)));

@@ -4,6 +4,7 @@
 #include "console.h"
 #include "dos.h"
 #include "host.h"
+#include "machine.h"
 #include "memory_window.h"
 #include "zudovor.h"
 
@@ -17,11 +18,10 @@ const char usage[] =
     "Enter or F6 ends an entry, Tab case, Shift+Tab the mode, Backspace or Del\r\n"
     "erases. Errorlevel: 0 saved, 1 refused, 2 DOS failed.\r\n";
 
-// Whether the command tail in the PSP (its length at 80h, its text from 81h)
-// starts with /?.
+// Whether the command tail in the PSP starts with /?.
 bool help_asked() {
-  const char* at = reinterpret_cast<const char*>(0x81);
-  const char* end = at + *reinterpret_cast<const uint8_t*>(0x80);
+  const char* at = reinterpret_cast<const char*>(machine::psp_tail);
+  const char* end = at + *reinterpret_cast<const uint8_t*>(machine::psp_tail_length);
   while (at < end && (*at == ' ' || *at == '\t')) ++at;
   return end - at >= 2 && at[0] == '/' && at[1] == '?';
 }

@@ -1,5 +1,7 @@
 #include "memory_window.h"
 
+#include "machine.h"
+
 namespace didi {
 
 ParagraphSpan own_spans[2];
@@ -7,9 +9,9 @@ ParagraphSpan own_spans[2];
 void find_own_memory() {
   own_spans[0].first = static_cast<uint16_t>(own_first_paragraph - 1);
   own_spans[0].count = static_cast<uint16_t>(own_paragraphs + 1);
-  // DS is the PSP, which names the environment's segment at 2Ch (0: none);
+  // DS is the PSP, which names the environment's segment (0: none);
   // the block's header gives its size in paragraphs at 3.
-  uint16_t environment = *reinterpret_cast<const uint16_t*>(0x2C);
+  uint16_t environment = *reinterpret_cast<const uint16_t*>(machine::psp_environment);
   if (environment == 0) return;
   uint16_t header = static_cast<uint16_t>(environment - 1);
   uint16_t paragraphs = static_cast<uint16_t>(peek_byte(header, 3) | peek_byte(header, 4) << 8);

@@ -1,6 +1,16 @@
 ; far_find: the first offset from DI on, below DX, of segment AX at which the
-; CX bytes (1 to 254) at DS:SI stand; DX if there is none. The bytes compared
-; may lie past DX. A skip search (Horspool's): the byte under the text's last
+; CX bytes at DS:SI stand. The bytes compared may lie past DX.
+; Call with: AX = the segment, DI = the first offset, DX = the bound,
+;   DS:SI = the text, CX = its length, 1 to 254; DS = SS = DGROUP (the
+;   table is read through SS once DS is the memory's); the direction flag
+;   clear.
+; Returns: DI = the offset, or DX if there is none.
+; Changes: AX, BX, CX, DX, SI, ES and the flags (far_find's pragma in
+;   memory_window.h says the same).
+; Must hold: DX + CX + 253 <= FFFFh. The loop's offsets run up to that far
+;   past the bound and must not wrap; the scan's bound is at most 400h.
+;
+; A skip search (Horspool's): the byte under the text's last
 ; position says how far the text may move on, from a table of 256 shifts made
 ; for the text and kept while the text asked for stays the same. A byte that
 ; is not in the text moves it on by its whole length; where REPNE SCASB reads
@@ -82,8 +92,10 @@ found:
         pop     bp
         ret
 
-; Makes the table for the CX bytes at DS:SI unless it was made for them
-; last; keeps every register but AX, BX and the flags.
+; make_shifts: makes the table for the text unless it was made for it last.
+; Call with: DS:SI = the text, CX = its length, 1 to 254, DS = DGROUP.
+; Returns: shifts, made_for, made_for_count and last_shift for the text.
+; Changes: AX, BX and the flags.
 make_shifts:
         push    cx
         push    si

@@ -6,6 +6,7 @@
 ; and keeps Ctrl-C and critical errors from ending the program behind its
 ; back. DOS puts both vectors back when the program ends.
         .8086
+        include machine.inc
 DGROUP  group   _TEXT, CONST, CONST2, _DATA, _BSS, STACK
 
 STACK_BYTES     equ     1024    ; the program's calls need some 140, the rest is
@@ -16,8 +17,14 @@ _TEXT   segment word public 'CODE'
         extrn   dos_main_:near
         public  _cstart_
         org     100h
+; The entry, at 100h. Called with: CS = DS = ES = SS = the PSP, all free
+; memory given. Sets up what the C++ side takes for granted (the stack
+; within the program, a clear BSS, the direction flag clear, the startup's
+; variables) and jumps to dos_main, which ends the program itself; ends it
+; here, with a line on standard error, if DOS is older than 2.0, the memory
+; given is too small or DOS cannot resize the program's block.
 _cstart_:
-        mov     ah, 30h                 ; DOS 1 has neither handles nor
+        mov     ah, DOS_GET_VERSION     ; DOS 1 has neither handles nor
         int     21h                     ; AH=4Ch, and gives AL = 0 here
         cmp     al, 2
         jb      dos_1
@@ -27,13 +34,13 @@ _cstart_:
         add     bx, 15
         mov     cl, 4
         shr     bx, cl                  ; the program's paragraphs, PSP included
-        mov     ax, ds:[2]              ; first paragraph past the memory given
+        mov     ax, ds:[PSP_MEMORY_TOP]
         mov     dx, cs
         sub     ax, dx
         cmp     ax, bx
         jb      too_little_memory
         mov     sp, offset DGROUP:stack_top
-        mov     ah, 4Ah                 ; ES = PSP: keep just BX paragraphs
+        mov     ah, DOS_RESIZE_BLOCK    ; ES = PSP: keep just BX paragraphs
         int     21h
         jc      cannot_shrink           ; the memory chain is damaged
         cld
@@ -45,23 +52,23 @@ _cstart_:
         mov     _dos_version, si
         mov     _own_first_paragraph, dx
         mov     _own_paragraphs, bx
-        cmp     si, 0300h
+        cmp     si, DOS_3
         jb      handlers                ; DOS 2 cannot fail a call: ignore it
         mov     byte ptr answer_by_bits, 1 ; and let the program see the flag
 handlers:
-        mov     ax, 2523h
+        mov     ax, DOS_SET_VECTOR shl 8 + CTRL_C_VECTOR
         mov     dx, offset DGROUP:go_on
         int     21h
-        mov     ax, 2524h
+        mov     ax, DOS_SET_VECTOR shl 8 + CRITICAL_ERROR_VECTOR
         mov     dx, offset DGROUP:critical_error
         int     21h
         jmp     dos_main_               ; ends the program itself
 
 dos_1:
-        mov     ah, 09h
+        mov     ah, DOS_PRINT_TEXT
         mov     dx, offset DGROUP:dos_1_text
         int     21h
-        int     20h
+        int     DOS_1_TERMINATE
 
 too_little_memory:
         mov     dx, offset DGROUP:too_little_text
@@ -71,14 +78,14 @@ too_little_memory:
 cannot_shrink:
         mov     dx, offset DGROUP:cannot_shrink_text
         mov     cx, cannot_shrink_length
-refuse:
-        mov     ah, 40h
-        mov     bx, 2
+refuse:                                 ; DS:DX the line, CX its length
+        mov     ah, DOS_WRITE
+        mov     bx, STDERR_HANDLE
         int     21h
-        mov     ax, 4C02h
+        mov     ax, DOS_TERMINATE shl 8 + 2
         int     21h
 
-; int 23h, Ctrl-C or Ctrl-Break: the program goes on.
+; int 23h, Ctrl-C or Ctrl-Break: the program goes on. Changes nothing.
 go_on:
         iret
 
@@ -87,14 +94,14 @@ go_on:
 ; buffer, which the program reads as any other key. The flag is cleared: a
 ; kernel that finds it set answers 03h to every character read, without
 ; taking a key, until it next checks for Ctrl-C, which a program with BREAK
-; off reading keys with AH=07h never makes it do.
+; off reading keys with AH=07h never makes it do. Changes nothing else.
         public  break_key_
 break_key_:
         push    ds
         push    ax
-        mov     ax, 40h
+        mov     ax, BIOS_DATA
         mov     ds, ax
-        and     byte ptr ds:[71h], 7Fh
+        and     byte ptr ds:[BREAK_FLAG], BREAK_FLAG_CLEAR
         pop     ax
         pop     ds
         iret
@@ -106,24 +113,29 @@ break_key_:
 ; seems to succeed, and the flag tells the program. Where neither is
 ; allowed, DOS ends the program: the Ctrl-Break vector it took is put back
 ; first, straight into the vector table, since a critical error handler may
-; not ask DOS for that.
+; not ask DOS for that. Called by DOS with AH what the handler may answer
+; (DOS 3 and later); returns the answer in AL and changes nothing else. DS
+; may be anything: the program's variables are reached through CS.
 critical_error:
         mov     byte ptr cs:_critical_error, 1
-        mov     al, 0
+        mov     al, ANSWER_IGNORE
         cmp     byte ptr cs:answer_by_bits, 0
         je      answer
-        mov     al, 3
-        test    ah, 08h
+        mov     al, ANSWER_FAIL
+        test    ah, MAY_FAIL
         jnz     answer
-        mov     al, 0
-        test    ah, 20h
+        mov     al, ANSWER_IGNORE
+        test    ah, MAY_IGNORE
         jnz     answer
         call    put_break_back
-        mov     al, 2                   ; abort
+        mov     al, ANSWER_ABORT
 answer:
         iret
 
-put_break_back:                         ; keeps every register but flags
+; Puts the Ctrl-Break vector that start_console kept back into the vector
+; table, with interrupts off while its two words change; nothing if none was
+; kept (its segment is 0). Keeps every register but the flags.
+put_break_back:
         push    ds
         push    bx
         push    dx
@@ -135,8 +147,8 @@ put_break_back:                         ; keeps every register but flags
         jz      no_vector_taken
         pushf
         cli
-        mov     ds:[1Bh * 4], dx
-        mov     ds:[1Bh * 4 + 2], bx
+        mov     ds:[CTRL_BREAK_VECTOR * 4], dx
+        mov     ds:[CTRL_BREAK_VECTOR * 4 + 2], bx
         popf
 no_vector_taken:
         pop     dx

@@ -3,13 +3,16 @@
 ; SS and SP too, so they are kept in the code segment, the one register that
 ; comes back as it was.
         .8086
+        include machine.inc
 DGROUP  group   _TEXT
 
 _TEXT   segment word public 'CODE'
         assume  cs:DGROUP
         public  dos_exec_
-; AX: the program's path, DX: its parameter block, both in DS (the compiled
-; code does not keep ES equal to it).
+; Call with: AX = the program's path, DX = its parameter block, both in DS
+;   (the compiled code does not keep ES equal to it).
+; Returns: AX = 0, or DOS's error code.
+; Changes: AX and the flags.
 dos_exec_:
         push    bx
         push    cx
@@ -25,7 +28,7 @@ dos_exec_:
         pop     es
         mov     bx, dx
         mov     dx, ax
-        mov     ax, 4B00h
+        mov     ax, DOS_EXEC shl 8
         int     21h
         cli                             ; no interrupt on a half-set stack
         mov     ss, cs:saved_ss

@@ -3,15 +3,15 @@
 #include <stdint.h>
 
 #include "dos.h"
+#include "machine.h"
 
 namespace helper {
 
-// The first word of the command line, made NUL-terminated in place. A .COM
-// program's PSP lies at offset 0 of its segment; the command tail is its
-// length at 80h and its text from 81h.
+// The first word of the command line, made NUL-terminated in place: a .COM
+// program's PSP lies at offset 0 of its segment.
 inline const char* argument() {
-  char* tail = reinterpret_cast<char*>(0x81);
-  uint8_t length = *reinterpret_cast<uint8_t*>(0x80);
+  char* tail = reinterpret_cast<char*>(machine::psp_tail);
+  uint8_t length = *reinterpret_cast<uint8_t*>(machine::psp_tail_length);
   char* p = tail;
   while (p < tail + length && *p == ' ') ++p;
   char* end = p;

@@ -25,6 +25,7 @@
 
 #include "helper.h"
 #include "host.h"
+#include "machine.h"
 #include "region.h"
 
 extern "C" uint16_t dos_exec(const char* path, const void* block);
@@ -202,29 +203,36 @@ void restore(uint16_t saved, uint16_t target) {
 }
 
 uint8_t bios_byte(uint16_t ofs) {
-  return *static_cast<const uint8_t __far*>(MK_FP(0x40, ofs));
+  return *static_cast<const uint8_t __far*>(MK_FP(machine::bios_data, ofs));
 }
 
 void report_left_behind(uint32_t break_vector) {
-  if (dos_vector(0x1B) != break_vector) report("LEFT the Ctrl-Break vector changed\r\n");
-  if ((bios_byte(0x71) & 0x80) != 0) report("LEFT the break flag set\r\n");
-  if (bios_byte(0x1A) != bios_byte(0x1C)) report("LEFT keys in the BIOS's buffer\r\n");
+  if (dos_vector(machine::ctrl_break_vector) != break_vector) {
+    report("LEFT the Ctrl-Break vector changed\r\n");
+  }
+  if ((bios_byte(machine::break_flag) & machine::break_flag_bit) != 0) {
+    report("LEFT the break flag set\r\n");
+  }
+  if (bios_byte(machine::key_buffer_head) != bios_byte(machine::key_buffer_tail)) {
+    report("LEFT keys in the BIOS's buffer\r\n");
+  }
 }
 
-// The command tail in this program's PSP, which the program run is given: its
-// length at 80h, a space and the argument from 81h, and CR.
+// The command tail in this program's PSP, which the program run is given: a
+// space, the argument and CR.
 void set_command_tail(const char* argument) {
-  char* tail = reinterpret_cast<char*>(0x81);
+  char* tail = reinterpret_cast<char*>(machine::psp_tail);
   uint8_t length = 0;
   if (*argument != 0) tail[length++] = ' ';
   while (*argument != 0 && length < 125) tail[length++] = *argument++;
   tail[length] = '\r';
-  *reinterpret_cast<uint8_t*>(0x80) = length;
+  *reinterpret_cast<uint8_t*>(machine::psp_tail_length) = length;
 }
 
 void execute(const Run& run) {
   uint16_t psp = own_first_paragraph;
-  ExecBlock block = {0, 0x80, psp, 0x5C, psp, 0x6C, psp};
+  ExecBlock block = {0,   machine::psp_tail_length, psp, machine::psp_first_fcb,
+                     psp, machine::psp_second_fcb,  psp};
   uint16_t saved_in = dos_duplicate(dos::stdin_handle);
   uint16_t saved_out = dos_duplicate(dos::stdout_handle);
   uint16_t saved_err = dos_duplicate(dos::stderr_handle);
@@ -238,7 +246,7 @@ void execute(const Run& run) {
     bios_flush_keys();
     report("READY\r\n");
   }
-  uint32_t break_vector = dos_vector(0x1B);
+  uint32_t break_vector = dos_vector(machine::ctrl_break_vector);
   set_command_tail(run.argument);
   uint16_t error = dos_exec(run.program, &block);
   report_left_behind(break_vector);
