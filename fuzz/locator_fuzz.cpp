@@ -46,7 +46,7 @@ Found reference(const std::vector<uint8_t>& memory, const std::string& name, uin
     bool block = byte(-1) == 1 && byte(-2) == high && byte(-3) == low && byte(size - 6) == 0 &&
                  byte(size - 5) == low && byte(size - 4) == high;
     if (!block) return {2, seg, ofs};
-    return {0, seg, static_cast<uint16_t>(ofs + 18)};
+    return {0, seg, static_cast<uint16_t>(ofs + didi::format::data_offset)};
   }
   return {1, 0, 0};
 }

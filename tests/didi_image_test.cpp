@@ -10,6 +10,7 @@
 #include <sstream>
 #include <utility>
 
+#include "hello_file.h"
 #include "layout.h"
 #include "named_cases.h"
 #include "process.h"
@@ -50,7 +51,7 @@ TEST_F(DidiImage, NewMakesZerosAndKeepsExistingFiles) {
 TEST_F(DidiImage, AddLaysTheLayoutDidiReads) {
   ASSERT_EQ(tool({"add", image_, "HELLO", "200", "--at", "0x1C60:0x50"}).status, 0);
   image::Bytes want(0x40000, 0);
-  image::lay_memory_file(want, {0x1C650, 200, "HELLO"});
+  image::lay_memory_file(want, hello_image::file);
   EXPECT_TRUE(process::read_file(image_) == std::string(want.begin(), want.end()));
   process::Result list = tool({"list", image_});
   EXPECT_EQ(list.status, 0);
@@ -184,7 +185,7 @@ TEST_F(DidiImage, ListGivesEachFilesVerdict) {
   ASSERT_EQ(tool({"add", image_, "BIG", "65000", "--at", "0x1C500"}).status, 0);
   // HELLO written into the data area of NOTES comes first in the scan.
   std::string bytes = process::read_file(image_);
-  bytes.replace(0x1C200 + 18, 5, "HELLO");
+  bytes.replace(0x1C200 + didi::format::data_offset, 5, "HELLO");
   process::write_file(image_, bytes);
   process::Result list = tool({"list", image_});
   EXPECT_EQ(list.status, 0);
@@ -207,7 +208,7 @@ TEST_F(DidiImage, NamesWithOddBytesAreEscaped) {
 TEST_F(DidiImage, ShowPrintsTheDataArea) {
   ASSERT_EQ(tool({"add", image_, "HELLO", "100", "--at", "0x1C650"}).status, 0);
   std::string bytes = process::read_file(image_);
-  bytes.replace(0x1C650 + 18, 4, std::string("Hi\x01\0", 4));
+  bytes.replace(0x1C650 + didi::format::data_offset, 4, std::string("Hi\x01\0", 4));
   process::write_file(image_, bytes);
   process::Result show = tool({"show", image_, "HELLO"});
   EXPECT_EQ(show.status, 0);

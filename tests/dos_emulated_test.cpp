@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "dos_region.h"
+#include "hello_file.h"
 #include "keypad_keys.h"
 #include "named_cases.h"
 #include "process.h"
@@ -172,8 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         OwnMemoryCase{"no_file", "0x1E00", {}, hello_keys, "File not found.\r\n", 1},
         OwnMemoryCase{
             "file_after_it", "0x1E00", {{0x22010, 200, "HELLO"}}, hello_keys, "Done.\r\n", 0},
-        OwnMemoryCase{
-            "file_before_it", "0x2000", {{0x1C650, 200, "HELLO"}}, hello_keys, "Done.\r\n", 0},
+        OwnMemoryCase{"file_before_it", "0x2000", {hello_image::file}, hello_keys, "Done.\r\n", 0},
         OwnMemoryCase{"at_the_window_end", "0x2380", {}, hello_keys, "File not found.\r\n", 1},
         // DI is in the name DOS gives the program's block and in its path.
         OwnMemoryCase{"its_block_name_and_path",
@@ -268,7 +268,7 @@ class KeysFromDevice : public Emulator, public testing::WithParamInterface<Devic
 
 TEST_P(KeysFromDevice, ReadThroughTheHandle) {
   const DeviceCase& c = GetParam();
-  Emulated e = emulate(memory_with({{0x1C650, 200, "HELLO"}}), c.keys, {"--stdin-info", c.info});
+  Emulated e = emulate(memory_with({hello_image::file}), c.keys, {"--stdin-info", c.info});
   EXPECT_EQ(e.run.status, c.status);
   std::string out = e.run.out;
   EXPECT_EQ(out.substr(out.size() - std::min(out.size(), strlen(c.last_line))), c.last_line);
@@ -293,7 +293,7 @@ struct OutputCase {
 
 class OutputFails : public Emulator, public testing::WithParamInterface<OutputCase> {};
 
-const image::MemoryFile hello{0x1C650, 200, "HELLO"};
+const image::MemoryFile& hello = hello_image::file;
 const std::string before_done_redirected =  // what is shown before "Done."
     scenarios::asked("HELLO", "200") + scenarios::address(7264, 98) + scenarios::string_prompt +
     "HI\r\n";

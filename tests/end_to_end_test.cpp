@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "hello_file.h"
 #include "named_cases.h"
 #include "process.h"
 #include "scenarios.h"
@@ -150,7 +151,8 @@ TEST_P(ShortImage, ReadsToItsEndAndFFBeyond) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShortImage,
-    testing::Values(ShortImageCase{"ends_after_the_trailer", 0x1C650, 200, 0x1C650 + 200 - 3,
+    testing::Values(ShortImageCase{"ends_after_the_trailer", hello_image::file.name_at, 200,
+                                   hello_image::file.block_end(),
                                    "HELL9" + std::string("\0\x1c", 2) + "200" +
                                        std::string("\0\x1c", 2) + "HI" + std::string("\0\x1cx", 3),
                                    ""},

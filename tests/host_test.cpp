@@ -212,6 +212,12 @@ struct ChangedCase {
 
 class ChangedWhileWaiting : public Host, public testing::WithParamInterface<ChangedCase> {};
 
+// A shell command that writes text over the image's byte at.
+std::string overwrite(const char* text, uint32_t at) {
+  return std::string("printf ") + text + " | dd of=\"$1\" bs=1 seek=" + std::to_string(at) +
+         " conv=notrunc 2>/dev/null";
+}
+
 TEST_P(ChangedWhileWaiting, NothingIsWritten) {
   process::write_file(image_ + ".first", "HELL9" + enter + "200" + enter);
   process::write_file(image_ + ".rest", "HI" + enter + "x");
@@ -230,17 +236,13 @@ TEST_P(ChangedWhileWaiting, NothingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChangedWhileWaiting,
-    testing::Values(
-        ChangedCase{"name_overwritten",
-                    "printf X | dd of=\"$1\" bs=1 seek=116304 conv=notrunc 2>/dev/null"},
-        ChangedCase{"header_overwritten",
-                    "printf Z | dd of=\"$1\" bs=1 seek=116301 conv=notrunc 2>/dev/null"},
-        // The trailer's last byte, the size's high byte, at name + 200 - 4.
-        ChangedCase{"trailer_overwritten",
-                    "printf Z | dd of=\"$1\" bs=1 seek=116500 conv=notrunc 2>/dev/null"},
-        ChangedCase{"made_anew",
-                    "\"$2\" new \"$1\" --force && \"$2\" add \"$1\" DATA 100 --at "
-                    "0x1C210 >/dev/null"}),
+    testing::Values(ChangedCase{"name_overwritten", overwrite("X", hello.name_at)},
+                    ChangedCase{"header_overwritten", overwrite("Z", hello.block_start())},
+                    // The trailer's last byte, the size's high byte, at name + 200 - 4.
+                    ChangedCase{"trailer_overwritten", overwrite("Z", hello.block_end() - 1)},
+                    ChangedCase{"made_anew",
+                                "\"$2\" new \"$1\" --force && \"$2\" add \"$1\" DATA 100 --at "
+                                "0x1C210 >/dev/null"}),
     cases::Named());
 
 // The image is locked only for the save: it can be listed while the program

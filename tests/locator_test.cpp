@@ -2,6 +2,7 @@
 
 #include "didi.h"
 #include "fake_platform.h"
+#include "hello_file.h"
 #include "layout.h"
 #include "named_cases.h"
 #include "scenarios.h"
@@ -55,7 +56,7 @@ TEST_P(Locator, FindsAndVerifies) {
   EXPECT_EQ(run.output, c.warns ? "Address modif may fail.\r\n" : "");
 }
 
-const Planted hello{0x1C650, "HELLO", 200};
+const Planted hello{hello_image::file.name_at, hello_image::file.name, hello_image::file.size};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Locator,
@@ -85,8 +86,14 @@ INSTANTIATE_TEST_SUITE_P(
                     0x1C60,
                     21,
                     false},
-        LocatorCase{
-            "last byte of the scan", {{0x23BFF, "X", 100}}, "X", 100, 0, 0x23A0, 0x1FF + 18, false},
+        LocatorCase{"last byte of the scan",
+                    {{0x23BFF, "X", 100}},
+                    "X",
+                    100,
+                    0,
+                    0x23A0,
+                    0x1FF + didi::format::data_offset,
+                    false},
         LocatorCase{"just past the scan", {{0x23C00, "X", 100}}, "X", 100, 1, 0, 0, false},
         LocatorCase{"just before the scan", {{0x1C1FF, "X", 100}}, "X", 100, 1, 0, 0, false},
         LocatorCase{"name runs past the scan",
@@ -95,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                     100,
                     0,
                     0x23A0,
-                    0x1FE + 18,
+                    0x1FE + didi::format::data_offset,
                     false},
         LocatorCase{"nothing there", {}, "HELLO", 200, 1, 0, 0, false},
         LocatorCase{"empty name", {hello}, "", 200, 1, 0, 0, false},
@@ -125,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                     100,
                     0,
                     0x1C60,
-                    0x100 + 18,
+                    0x100 + didi::format::data_offset,
                     false},
         // Only the byte before the last tells this one from the name.
         LocatorCase{"differs before its last byte",
@@ -151,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                     65000,
                     0,
                     0x1C90,
-                    0x11 + 18,
+                    0x11 + didi::format::data_offset,
                     true},
         LocatorCase{"large block at a paragraph",
                     {{0x1C910, "BIG", 65000}},
@@ -159,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                     65000,
                     0,
                     0x1C90,
-                    0x10 + 18,
+                    0x10 + didi::format::data_offset,
                     true},
         LocatorCase{"largest block, aligned",
                     {{0x1C913, "BIG", 65535}},
@@ -167,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                     65535,
                     0,
                     0x1C91,
-                    3 + 18,
+                    3 + didi::format::data_offset,
                     true},
         LocatorCase{"large block ending at its segment's last offset",
                     {{0x1C200 + 0xFFFF - 65000, "BIG", 65000}},
@@ -175,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                     65000,
                     0,
                     0x1C20,
-                    0xFFFF - 65000 + 18,
+                    0xFFFF - 65000 + didi::format::data_offset,
                     false},
         LocatorCase{"large block low in its window needs no change",
                     {{0x1C610, "BIG", 65000}},
@@ -183,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                     65000,
                     0,
                     0x1C60,
-                    0x10 + 18,
+                    0x10 + didi::format::data_offset,
                     false}),
     cases::Named());
 

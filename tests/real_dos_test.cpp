@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "dos_region.h"
+#include "hello_file.h"
 #include "keypad_keys.h"
 #include "named_cases.h"
 #include "process.h"
@@ -383,7 +384,7 @@ DosRun typed_on_the_pc_keyboard() {
 DosRun ctrl_break_at_every_wait(const std::string& tag, const std::string& out) {
   DosRun run;
   run.tag = tag;
-  run.before = memory_with({{0x1C650, 200, "HELLO"}});
+  run.before = memory_with({hello_image::file});
   run.in = "-";
   run.out = out;
   const std::string ctrl_break = "ctrl-pause";

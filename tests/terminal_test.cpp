@@ -13,6 +13,7 @@
 
 #include <chrono>
 
+#include "hello_file.h"
 #include "layout.h"
 #include "process.h"
 #include "scenarios.h"
@@ -166,7 +167,7 @@ class Terminal : public testing::Test {
  protected:
   void SetUp() override {
     image::Bytes bytes(0x40000, 0);
-    image::lay_memory_file(bytes, {0x1C650, 200, "HELLO"});
+    image::lay_memory_file(bytes, hello_image::file);
     before_ = std::string(bytes.begin(), bytes.end());
     process::write_file(image_, before_);
   }
@@ -198,7 +199,7 @@ TEST_F(Terminal, KeysEchoAndClearing) {
   EXPECT_EQ(pty.wait(), 0);
   EXPECT_TRUE(pty.settings_restored());
   std::string after = process::read_file(image_);
-  EXPECT_EQ(after.substr(0x1C650 + 18, 4), std::string("Ab3\0", 4));
+  EXPECT_EQ(after.substr(hello_image::file.data_start(), 4), std::string("Ab3\0", 4));
 }
 
 TEST_F(Terminal, EscAloneIsIgnoredByTheEditor) {
@@ -240,7 +241,8 @@ TEST_F(Terminal, HangUpAfterTheSaveIsSuccess) {
   pty.read_until("Done.\r\n");
   pty.hang_up();
   EXPECT_EQ(pty.wait(), 0);
-  EXPECT_EQ(process::read_file(image_).substr(0x1C650 + 18, 3), std::string("HI\0", 3));
+  EXPECT_EQ(process::read_file(image_).substr(hello_image::file.data_start(), 3),
+            std::string("HI\0", 3));
 }
 
 // Stopped by job control, the terminal is as the shell left it; continued,
@@ -360,7 +362,8 @@ TEST_F(Terminal, NonBlockingTerminalIsWaitedFor) {
   pty.read_until("Done.\r\n");
   pty.send("x");
   EXPECT_EQ(pty.wait(), 0);
-  EXPECT_EQ(process::read_file(image_).substr(0x1C650 + 18, 3), std::string("HI\0", 3));
+  EXPECT_EQ(process::read_file(image_).substr(hello_image::file.data_start(), 3),
+            std::string("HI\0", 3));
 }
 
 // SIGSTOP cannot be caught: the shell puts the terminal back, and the

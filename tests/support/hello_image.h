@@ -1,5 +1,5 @@
 // The image the tests of the Linux programs start from: one memory file,
-// HELLO of 200 bytes, where the keys hello_keys find it and save HI; what
+// HELLO (hello_file.h), where its keys find it and save HI; what
 // the image is before and after that save; and a shell to run the programs
 // on it. For tests built with DIDI_BINARY and DIDI_IMAGE_BINARY.
 #pragma once
@@ -7,15 +7,10 @@
 
 #include <string>
 
-#include "keypad_keys.h"
-#include "layout.h"
+#include "hello_file.h"
 #include "process.h"
 
 namespace hello_image {
-
-const std::string keys =
-    "HELL9" + keypad::enter + "200" + keypad::enter + "HI" + keypad::enter + "x";
-const image::MemoryFile file{0x1C650, 200, "HELLO"};
 
 class Test : public testing::Test {
  protected:

@@ -89,8 +89,8 @@ Result run(const std::vector<std::string>& argv, const std::string& input,
 // Under TMPDIR when it is set, as mkdtemp's callers take it.
 TempDir::TempDir() {
   const char* tmpdir = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmpdir != nullptr && *tmpdir != 0 ? tmpdir : "/tmp") +
-                        "/didi-test-XXXXXX";
+  std::string pattern =
+      std::string(tmpdir != nullptr && *tmpdir != 0 ? tmpdir : "/tmp") + "/didi-test-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr)
     throw std::runtime_error("mkdtemp " + pattern + ": " + std::strerror(errno));
   dir_ = pattern;

@@ -1,5 +1,6 @@
 #include "scenarios.h"
 
+#include "hello_file.h"
 #include "keypad_keys.h"
 
 namespace scenarios {
@@ -16,7 +17,7 @@ std::string with_nul(const std::string& text) {
   return text + std::string(1, '\0');
 }
 
-const image::MemoryFile hello{0x1C650, 200, "HELLO"};
+const image::MemoryFile& hello = hello_image::file;
 const image::MemoryFile at_window{0x1C600, 300, "DATA"};
 const image::MemoryFile lower{0x1D123, 512, "log"};
 const image::MemoryFile big{0x1C911, 65000, "BIG"};
@@ -35,44 +36,44 @@ std::vector<Scenario> make_all() {
        "HELL9" + enter + "200" + enter + "HI" + enter + "x",
        asked("HELLO", "200") + address(7264, 98) + saved("HI"),
        0,
-       {{0x1C650 + 18, with_nul("HI")}}},
+       {{hello.data_start(), with_nul("HI")}}},
       {"name at a window start",
        {at_window},
        "DATA" + enter + "300" + enter + "A.B" + enter + "x",
        asked("DATA", "300") + address(7263, 34) + saved("A B"),
        0,
-       {{0x1C600 + 18, with_nul("A B")}}},
+       {{at_window.data_start(), with_nul("A B")}}},
       {"lower-case name and text",
        {lower},
        shift + "L9G" + enter + "512" + enter + shift + "HI" + shift + "7" + enter + "x",
-       asked("log", "512") + address(0x1CE0, 0x323 + 18) + saved("hiM"),
+       asked("log", "512") + address(0x1CE0, 0x323 + didi::format::data_offset) + saved("hiM"),
        0,
-       {{0x1D123 + 18, with_nul("hiM")}}},
+       {{lower.data_start(), with_nul("hiM")}}},
       {"large block warns",
        {big},
        "BIG" + enter + "65000" + "9K" + enter + "x",
-       asked("BIG", "65000") + "Address modif may fail.\r\n" + address(0x1C90, 0x11 + 18) +
-           saved("OK"),
+       asked("BIG", "65000") + "Address modif may fail.\r\n" +
+           address(0x1C90, 0x11 + didi::format::data_offset) + saved("OK"),
        0,
-       {{0x1C911 + 18, with_nul("OK")}}},
+       {{big.data_start(), with_nul("OK")}}},
       {"size 99999 finds a block of 34463",
        {{0x1E000, 34463, "ZDD"}},
        "0DD" + enter + "99999" + "0" + enter + "x",
-       asked("ZDD", "99999") + address(0x1DE0, 0x200 + 18) + saved("Z"),
+       asked("ZDD", "99999") + address(0x1DE0, 0x200 + didi::format::data_offset) + saved("Z"),
        0,
-       {{0x1E000 + 18, with_nul("Z")}}},
+       {{0x1E000 + didi::format::data_offset, with_nul("Z")}}},
       {"size with a fraction",
-       {{0x1C650, 120, "HELLO"}},
+       {{hello.name_at, 120, hello.name}},
        "HELL9" + enter + "120.5" + enter + "x",
        asked("HELLO", "120.5") + address(7264, 98) + saved(""),
        0,
-       {{0x1C650 + 18, with_nul("")}}},
+       {{hello.data_start(), with_nul("")}}},
       {"eight characters end the name",
        {full_name},
        "ABCDEFGH120" + enter + forty + "x",
-       asked("ABCDEFGH", "120") + address(0x1C60, 0x100 + 18) + saved(forty),
+       asked("ABCDEFGH", "120") + address(0x1C60, 0x100 + didi::format::data_offset) + saved(forty),
        0,
-       {{0x1C700 + 18, with_nul(forty)}}},
+       {{full_name.data_start(), with_nul(forty)}}},
       refusal("size too small", "HELL9" + enter + "99" + enter + "x",
               asked("HELLO", "99") + "Bad file size!\r\n"),
       refusal("no size", "HELL9" + enter + enter + "x", asked("HELLO", "") + "Bad file size!\r\n"),
@@ -90,7 +91,7 @@ std::vector<Scenario> make_all() {
        "HE\x03LL9" + enter + "200" + enter + "HI" + enter + "\x03",
        asked("HELLO", "200") + address(7264, 98) + saved("HI"),
        0,
-       {{0x1C650 + 18, with_nul("HI")}}},
+       {{hello.data_start(), with_nul("HI")}}},
       {"no keys at all", {hello}, "", banner + name_prompt, 2, {}, true},
       {"input ends in the name", {hello}, "HEL", banner + name_prompt + "HEL", 2, {}, true},
       {"input ends in the string",
@@ -112,7 +113,7 @@ std::vector<Scenario> make_all() {
        "HELL9" + enter + "200" + enter + enter,
        asked("HELLO", "200") + address(7264, 98) + saved(""),
        0,
-       {{0x1C650 + 18, with_nul("")}},
+       {{hello.data_start(), with_nul("")}},
        true},
   };
 }
