@@ -10,6 +10,7 @@
 namespace {
 
 using cases::PrintTo;
+using didi::format::data_offset;
 
 constexpr uint32_t memory_size = 0x40000;
 
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                     100,
                     0,
                     0x23A0,
-                    0x1FF + didi::format::data_offset,
+                    0x1FF + data_offset,
                     false},
         LocatorCase{"just past the scan", {{0x23C00, "X", 100}}, "X", 100, 1, 0, 0, false},
         LocatorCase{"just before the scan", {{0x1C1FF, "X", 100}}, "X", 100, 1, 0, 0, false},
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                     100,
                     0,
                     0x23A0,
-                    0x1FE + didi::format::data_offset,
+                    0x1FE + data_offset,
                     false},
         LocatorCase{"nothing there", {}, "HELLO", 200, 1, 0, 0, false},
         LocatorCase{"empty name", {hello}, "", 200, 1, 0, 0, false},
@@ -132,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                     100,
                     0,
                     0x1C60,
-                    0x100 + didi::format::data_offset,
+                    0x100 + data_offset,
                     false},
         // Only the byte before the last tells this one from the name.
         LocatorCase{"differs before its last byte",
@@ -158,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                     65000,
                     0,
                     0x1C90,
-                    0x11 + didi::format::data_offset,
+                    0x11 + data_offset,
                     true},
         LocatorCase{"large block at a paragraph",
                     {{0x1C910, "BIG", 65000}},
@@ -166,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                     65000,
                     0,
                     0x1C90,
-                    0x10 + didi::format::data_offset,
+                    0x10 + data_offset,
                     true},
         LocatorCase{"largest block, aligned",
                     {{0x1C913, "BIG", 65535}},
@@ -174,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                     65535,
                     0,
                     0x1C91,
-                    3 + didi::format::data_offset,
+                    3 + data_offset,
                     true},
         LocatorCase{"large block ending at its segment's last offset",
                     {{0x1C200 + 0xFFFF - 65000, "BIG", 65000}},
@@ -182,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                     65000,
                     0,
                     0x1C20,
-                    0xFFFF - 65000 + didi::format::data_offset,
+                    0xFFFF - 65000 + data_offset,
                     false},
         LocatorCase{"large block low in its window needs no change",
                     {{0x1C610, "BIG", 65000}},
@@ -190,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                     65000,
                     0,
                     0x1C60,
-                    0x10 + didi::format::data_offset,
+                    0x10 + data_offset,
                     false}),
     cases::Named());
 

@@ -13,12 +13,14 @@
 
 #include <chrono>
 
-#include "hello_file.h"
+#include "hello_image.h"
 #include "layout.h"
 #include "process.h"
 #include "scenarios.h"
 
 namespace {
+
+const image::MemoryFile& hello = hello_image::file;
 
 const std::string xterm_clear = "\x1b[H\x1b[2J";
 
@@ -163,18 +165,8 @@ using scenarios::name_prompt;
 using scenarios::size_prompt;
 using scenarios::string_prompt;
 
-class Terminal : public testing::Test {
- protected:
-  void SetUp() override {
-    image::Bytes bytes(0x40000, 0);
-    image::lay_memory_file(bytes, hello_image::file);
-    before_ = std::string(bytes.begin(), bytes.end());
-    process::write_file(image_, before_);
-  }
-  process::TempDir dir_;
-  std::string image_ = dir_.path("memory.img");
-  std::string before_;
-};
+// The runs start from the HELLO image.
+class Terminal : public hello_image::Test {};
 
 TEST_F(Terminal, KeysEchoAndClearing) {
   Pty pty(image_);
@@ -199,7 +191,7 @@ TEST_F(Terminal, KeysEchoAndClearing) {
   EXPECT_EQ(pty.wait(), 0);
   EXPECT_TRUE(pty.settings_restored());
   std::string after = process::read_file(image_);
-  EXPECT_EQ(after.substr(hello_image::file.data_start(), 4), std::string("Ab3\0", 4));
+  EXPECT_EQ(after.substr(hello.data_start(), 4), std::string("Ab3\0", 4));
 }
 
 TEST_F(Terminal, EscAloneIsIgnoredByTheEditor) {
@@ -241,8 +233,7 @@ TEST_F(Terminal, HangUpAfterTheSaveIsSuccess) {
   pty.read_until("Done.\r\n");
   pty.hang_up();
   EXPECT_EQ(pty.wait(), 0);
-  EXPECT_EQ(process::read_file(image_).substr(hello_image::file.data_start(), 3),
-            std::string("HI\0", 3));
+  EXPECT_EQ(process::read_file(image_).substr(hello.data_start(), 3), std::string("HI\0", 3));
 }
 
 // Stopped by job control, the terminal is as the shell left it; continued,
@@ -362,8 +353,7 @@ TEST_F(Terminal, NonBlockingTerminalIsWaitedFor) {
   pty.read_until("Done.\r\n");
   pty.send("x");
   EXPECT_EQ(pty.wait(), 0);
-  EXPECT_EQ(process::read_file(image_).substr(hello_image::file.data_start(), 3),
-            std::string("HI\0", 3));
+  EXPECT_EQ(process::read_file(image_).substr(hello.data_start(), 3), std::string("HI\0", 3));
 }
 
 // SIGSTOP cannot be caught: the shell puts the terminal back, and the
