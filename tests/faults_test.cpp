@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -38,11 +39,14 @@ class Faults : public hello_image::Test {
   // LeakSanitizer cannot work under ptrace, and is left out there.
   process::Result injected(const std::vector<std::string>& injections, const std::string& command,
                            const std::string& keys = "") {
-    std::string options;
-    for (const auto& injection : injections) options += " -e inject=" + injection;
+    // strace tampers only with the calls it traces.
+    std::string traced = "fdatasync,fsync,pwrite64", options;
+    for (const auto& injection : injections) {
+      traced += "," + injection.substr(0, injection.find(':'));
+      options += " -e inject=" + injection;
+    }
     return shell("ASAN_OPTIONS=detect_leaks=0 " + std::string(strace) +
-                     " -f -qq -o /dev/null -e trace=fdatasync,fsync,pwrite64" + options + " " +
-                     command,
+                     " -f -qq -o /dev/null -e trace=" + traced + options + " " + command,
                  keys);
   }
 };
@@ -86,6 +90,24 @@ INSTANTIATE_TEST_SUITE_P(
                     SaveFault{"their_sync_fails", {"fdatasync:error=EIO"}, not_put_back, false}),
     cases::Named());
 
+// A file system that cannot reserve space: the fallocate call is not
+// supported, and glibc's own way round it (which asks fstatfs first) fails
+// too, so that posix_fallocate says EOPNOTSUPP. The save and add go on.
+const std::vector<std::string> no_fallocate = {"fallocate:error=EOPNOTSUPP",
+                                               "fstatfs:error=EOPNOTSUPP"};
+
+TEST_F(Injected, SaveWithoutFallocate) {
+  process::Result r = injected(no_fallocate, "\"$0\" \"$1\" >/dev/null", hello_keys);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(image() == saved_);
+}
+
+TEST_F(Injected, AddWithoutFallocate) {
+  process::Result r = injected(no_fallocate, "\"$2\" add \"$1\" DATA 100 --at 0x1D000 >/dev/null");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(shell("\"$2\" list \"$1\"").out.find("\"DATA\""), std::string::npos);
+}
+
 // add's sync fails: the block is taken out again, or it says it cannot be.
 TEST_F(Injected, FailedAddLeavesNoBlock) {
   std::string listed = shell("\"$2\" list \"$1\"").out;
@@ -127,6 +149,49 @@ TEST_F(Injected, HangUpDuringTheSyncAfterTheWrite) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(image() == saved_) << "the string is not saved";
 }
+
+// Every signal that would end the program, sent once the string is written
+// and before it is synced, acts only when the sync is done (the trace shows
+// it after the sync's result); the string is on disk, and a hang-up is
+// success.
+struct HeldCase {
+  const char* name;
+  int signal_number;
+  int status;
+};
+
+class HeldSignal : public Injected, public testing::WithParamInterface<HeldCase> {};
+
+TEST_P(HeldSignal, ActsAfterTheSync) {
+  const HeldCase& c = GetParam();
+  std::thread send([&] {
+    pid_t pid = pid_in(image_ + ".pid");
+    usleep(400 * 1000);  // while the save's write is slowed
+    if (pid > 0) kill(pid, c.signal_number);
+  });
+  process::Result r = shell("ASAN_OPTIONS=detect_leaks=0 " + std::string(strace) +
+                                " -f -qq -o \"$1.trace\" -e trace=pwrite64,fdatasync"
+                                " -e inject=pwrite64:delay_exit=1500000 " +
+                                didi_with_pid + " >/dev/null",
+                            hello_keys);
+  send.join();
+  EXPECT_EQ(r.status, c.status) << r.err;
+  std::string trace = process::read_file(image_ + ".trace");
+  size_t synced = trace.find(" = 0", trace.find("fdatasync("));
+  size_t signalled = trace.find("--- SIG");
+  ASSERT_NE(signalled, std::string::npos) << trace;
+  EXPECT_LT(synced, signalled) << "the signal acted before the sync was done:\n" << trace;
+  EXPECT_TRUE(image() == saved_) << "the string is not saved";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HeldSignal,
+                         testing::Values(HeldCase{"sigterm", SIGTERM, 128 + SIGTERM},
+                                         HeldCase{"sigint", SIGINT, 128 + SIGINT},
+                                         HeldCase{"sighup", SIGHUP, 0},
+                                         HeldCase{"sigquit", SIGQUIT, 128 + SIGQUIT},
+                                         HeldCase{"sigrtmin", SIGRTMIN, 128 + SIGRTMIN},
+                                         HeldCase{"sigrtmax", SIGRTMAX, 128 + SIGRTMAX}),
+                         cases::Named());
 
 // Whatever the keys come from, a hang-up gives its status: 2 and a line
 // before the save, with the image as it was.
@@ -247,11 +312,19 @@ TEST_F(Faults, LockIsLetGoAfterTheSave) {
   EXPECT_EQ(process::read_file(image_ + ".probe"), "0\n") << "the lock was still held";
 }
 
+// The wait is at most 10 s: the time from the start to the exit, the
+// program's own start and the last poll of 20 ms aside, with a margin for a
+// loaded machine.
 TEST_F(Faults, SaveGivesUpOnALockHeldTooLong) {
-  process::Result r =
-      shell("flock -x \"$1\" sleep 12 & sleep 0.2; \"$0\" \"$1\" >/dev/null; echo $?; kill $!",
-            hello_keys);
-  EXPECT_EQ(r.out, "2\n");
+  process::Result r = shell(
+      "flock -x \"$1\" sleep 12 & sleep 0.2; start=$(date +%s%N); \"$0\" \"$1\" >/dev/null; "
+      "echo $? $(( ($(date +%s%N) - start) / 1000000 )); kill $!",
+      hello_keys);
+  int status = -1, waited_ms = -1;
+  std::sscanf(r.out.c_str(), "%d %d", &status, &waited_ms);
+  EXPECT_EQ(status, 2);
+  EXPECT_GE(waited_ms, 9000) << "it gave up too soon";
+  EXPECT_LE(waited_ms, 10400) << "it waited past 10 s";
   EXPECT_EQ(r.err,
             "didi: waiting for another program to release the memory image\ndidi: " + image_ +
                 ": cannot save the example string: another program kept the memory image "

@@ -433,4 +433,17 @@ TEST_F(Terminal, SigtermRestoresSettings) {
   EXPECT_EQ(process::read_file(image_), before_);
 }
 
+// The signals held over the save act again once it is done: one at the last
+// key wait ends the program, with the terminal put back.
+TEST_F(Terminal, SigtermAfterTheSave) {
+  Pty pty(image_);
+  pty.read_until(name_prompt);
+  pty.send("HELL9\r200\rHI\r");
+  pty.read_until("Done.\r\n");
+  pty.signal(SIGTERM);
+  EXPECT_EQ(pty.wait(), 128 + SIGTERM);
+  EXPECT_TRUE(pty.settings_restored());
+  EXPECT_EQ(process::read_file(image_), saved_);
+}
+
 }  // namespace
