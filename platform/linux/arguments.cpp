@@ -65,7 +65,12 @@ const char* image_from_arguments(int argc, char** argv) {
   for (int c; (c = getopt_long(argc, argv, "hV", options, nullptr)) != -1;) {
     if (c == 'h') show(usage);
     if (c == 'V') show("didi " DIDI_VERSION "\n");
-    if (optopt == 0) usage_error("unrecognized option '%s'", argv[optind - 1]);
+    const char* given = argv[optind - 1];
+    if (optopt == 0) usage_error("unrecognized option '%s'", given);
+    // --help=x: getopt_long names the option by its letter.
+    for (const option* o = options; strncmp(given, "--", 2) == 0 && o->name != nullptr; ++o) {
+      if (o->val == optopt) usage_error("option '--%s' doesn't allow an argument", o->name);
+    }
     char letter[] = {static_cast<char>(optopt), 0};
     usage_error("invalid option -- '%s'", letter);
   }

@@ -61,10 +61,13 @@ const option options[] = {{"help", no_argument, nullptr, 'h'},
 [[noreturn]] void bad_option(char** argv) {
   const char* given = argv[optind - 1];
   if (optopt == 0) usage_error(std::string("unrecognized option '") + given + "'");
+  bool long_form = std::strncmp(given, "--", 2) == 0;
   for (const option& o : options) {
-    if (o.name != nullptr && o.val == optopt && o.has_arg == required_argument) {
+    if (o.name == nullptr || o.val != optopt) continue;
+    if (o.has_arg == required_argument) {
       usage_error(std::string("option '--") + o.name + "' requires an argument");
     }
+    if (long_form) usage_error(std::string("option '--") + o.name + "' doesn't allow an argument");
   }
   usage_error(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
 }
