@@ -48,6 +48,13 @@ TEST_F(DidiImage, NewMakesZerosAndKeepsExistingFiles) {
   EXPECT_EQ(process::read_file(image_).size(), 100u);
 }
 
+// The help promises 1 MiB without --size.
+TEST_F(DidiImage, NewMakesOneMebibyteByDefault) {
+  std::string fresh = dir_.path("fresh.img");
+  ASSERT_EQ(tool({"new", fresh}).status, 0);
+  EXPECT_EQ(process::read_file(fresh), std::string(1048576, '\0'));
+}
+
 TEST_F(DidiImage, AddLaysTheLayoutDidiReads) {
   ASSERT_EQ(tool({"add", image_, "HELLO", "200", "--at", "0x1C60:0x50"}).status, 0);
   image::Bytes want(0x40000, 0);

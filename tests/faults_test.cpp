@@ -251,7 +251,7 @@ std::vector<std::string> folder_entries(const std::string& folder) {
 }
 
 TEST_F(Injected, InterruptedNewLeavesNothing) {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(signal_number));
     std::string folder = image_ + ".new";
     std::filesystem::create_directory(folder);

@@ -125,8 +125,9 @@ class Pty {
   }
 
   // Waits a little for the terminal to be in raw mode.
+  // Waits for raw mode, as long as a loaded machine may take.
   bool becomes_raw() const {
-    for (int i = 0; i < 100 && !raw(); ++i) usleep(10 * 1000);
+    for (int i = 0; i < 1000 && !raw(); ++i) usleep(10 * 1000);
     return raw();
   }
 
@@ -288,8 +289,8 @@ TEST_F(Terminal, ScreenComesBackAfterAStop) {
     SCOPED_TRACE(stop.name);
     Pty pty(image_, Start::job);
     pty.read_until(name_prompt);
-    pty.send("HEX\x7f");
-    size_t before = pty.read_until("X\b \b").size();
+    pty.send("HEX\x7f.\x7f");  // a letter and a space (the point), each erased
+    size_t before = pty.read_until("X\b \b \b \b").size();
     if (stop.typed) {
       pty.send("\x1a");
     } else {

@@ -34,7 +34,11 @@ void on_stop(int) {
   set_raw();
 }
 
+// Continued: the stop handler is put back before the terminal goes raw, for
+// the shell may send the next stop as soon as it sees raw mode, before the
+// stopped handler has gone on.
 void on_continue(int) {
+  if (job_control) set_handler(SIGTSTP, on_stop, once | SA_RESTART);
   set_raw();  // after SIGSTOP, which cannot be caught, the shell may have reset it
   if (redraw_after_stop != nullptr) redraw_after_stop();
 }
