@@ -342,6 +342,18 @@ INSTANTIATE_TEST_SUITE_P(
                    aborted_by_dos,
                    "",
                    false},
+        // DIDI /? meets the same: on DOS 2 only the flag tells, and where DOS
+        // ends the program no Ctrl-Break vector was taken to put back.
+        OutputCase{"usage_write_protected_dos_2",
+                   {"--tail", " /?", "--dos-version", "2.11", "--write-protected"},
+                   2,
+                   "",
+                   false},
+        OutputCase{"usage_write_protected_neither_allowed",
+                   {"--tail", " /?", "--write-protected", "--critical-allows", "0x12"},
+                   aborted_by_dos,
+                   "",
+                   false},
         // The writes only reach DOS's buffers; putting them on the disk fails
         // (AH=68h, or closing a second handle before DOS 3.3).
         OutputCase{"buffered_write_protected", {"--lazy-write-protected"}, 2, cannot_write, false},

@@ -100,6 +100,27 @@ TEST(Terminfo, TermWithASlashIsNoEntry) {
   EXPECT_EQ(didi::find_clear_sequence(out, sizeof out), -1);
 }
 
+// An entry is read whole into 8 KiB: one of exactly that size is taken, one
+// byte more is as none.
+TEST(Terminfo, EntryAtTheBuffersSize) {
+  process::TempDir dir;
+  std::filesystem::create_directories(dir.path("t"));
+  auto strings = before_clear;
+  strings.push_back("CLEAR");
+  setenv("TERMINFO", dir.path("").c_str(), 1);
+  setenv("HOME", dir.path("").c_str(), 1);
+  unsetenv("TERMINFO_DIRS");
+  setenv("TERM", "test", 1);
+  for (size_t size : {8192, 8193}) {
+    SCOPED_TRACE(size);
+    auto e = entry(strings);
+    e.resize(size, 0);  // what follows the strings is not read
+    process::write_file(dir.path("t/test"), std::string(e.begin(), e.end()));
+    char out[64];
+    EXPECT_EQ(didi::find_clear_sequence(out, sizeof out), size == 8192 ? 5 : -1);
+  }
+}
+
 TEST(Terminfo, RealEntryWhenInstalled) {
   FILE* file = std::fopen("/lib/terminfo/x/xterm", "rb");
   if (file == nullptr) file = std::fopen("/usr/share/terminfo/x/xterm", "rb");
