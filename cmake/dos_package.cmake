@@ -39,7 +39,8 @@ function(didi_zip archive folder)
     DEPENDS ${paths} ${PROJECT_SOURCE_DIR}/cmake/zip.cmake VERBATIM)
 endfunction()
 
-# The sources: what DIDI.COM is compiled from, as they stand in the tree.
+# The sources: what DIDI.COM is compiled from, as they stand in the tree,
+# and a makefile for Open Watcom's wmake that builds the same bytes from them.
 set(DIDI_COM_SOURCES
   driver/zudovor.cpp driver/zudovor.h input/get_str.cpp input/get_str.h input/keys.h
   memfile/didi.cpp memfile/didi.h memfile/format.h platform/address.h platform/commit.h
@@ -58,8 +59,9 @@ foreach(source ${DIDI_COM_SOURCES})
 endforeach()
 didi_dos_text(${DOS_SOURCES_DIR} BUILD.TXT ${DOS_SOURCES}/BUILD.TXT)
 didi_dos_text(${DOS_SOURCES_DIR} LICENSE.TXT ${PROJECT_SOURCE_DIR}/LICENSE)
-didi_zip(${DOS_PACKAGE_DIR}/SOURCE/DIDI/SOURCES.ZIP ${DOS_SOURCES_DIR}
-         BUILD.TXT LICENSE.TXT ${DIDI_COM_SOURCES})
+didi_dos_text(${DOS_SOURCES_DIR} makefile ${DOS_SOURCES}/makefile)
+set(DOS_SOURCES_ZIPPED BUILD.TXT LICENSE.TXT makefile ${DIDI_COM_SOURCES})
+didi_zip(${DOS_PACKAGE_DIR}/SOURCE/DIDI/SOURCES.ZIP ${DOS_SOURCES_DIR} ${DOS_SOURCES_ZIPPED})
 
 didi_dos_text(${DOS_PACKAGE_DIR} APPINFO/DIDI.LSM ${DOS_OUT}/DIDI.LSM)
 didi_dos_text(${DOS_PACKAGE_DIR} DOC/DIDI/DIDI.TXT ${DOS_SOURCES}/DIDI.TXT)

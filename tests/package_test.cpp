@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -229,21 +230,49 @@ TEST_F(DosPackage, TextsAreDosText) {
   EXPECT_NE(file("DOC/DIDI/LICENSE.TXT").find("Open Watcom"), std::string::npos);
 }
 
-// The sources DIDI.COM is built from, with the licence and how to build it.
-TEST_F(DosPackage, HoldsItsSources) {
-  std::string sources = dir_.path("sources");
-  ASSERT_EQ(process::run({DIDI_CMAKE, "-E", "make_directory", sources}, "").status, 0);
-  ASSERT_EQ(process::run({DIDI_CMAKE, "-E", "chdir", sources, DIDI_CMAKE, "-E", "tar", "xf",
-                          dir_.path("SOURCE/DIDI/SOURCES.ZIP")},
-                         "")
-                .status,
-            0);
-  for (const char* name : {"BUILD.TXT", "LICENSE.TXT", "driver/zudovor.cpp", "input/get_str.cpp",
-                           "memfile/didi.cpp", "platform/dos/start.asm", "platform/dos/scan.asm"}) {
-    EXPECT_FALSE(process::read_file(sources + "/" + name).empty()) << name;
+// The sources, unpacked into a folder of their own.
+class DosSources : public DosPackage {
+ protected:
+  void SetUp() override {
+    DosPackage::SetUp();
+    ASSERT_EQ(process::run({DIDI_CMAKE, "-E", "make_directory", sources_}, "").status, 0);
+    ASSERT_EQ(process::run({DIDI_CMAKE, "-E", "chdir", sources_, DIDI_CMAKE, "-E", "tar", "xf",
+                            dir_.path("SOURCE/DIDI/SOURCES.ZIP")},
+                           "")
+                  .status,
+              0);
   }
-  expect_dos_text(process::read_file(sources + "/BUILD.TXT"), "BUILD.TXT");
-  EXPECT_NE(process::read_file(sources + "/LICENSE.TXT").find("MIT"), std::string::npos);
+  std::string source(const std::string& name) const {
+    return process::read_file(sources_ + "/" + name);
+  }
+  std::string sources_ = dir_.path("sources");
+};
+
+// Every file the build gives DIDI.COM's sources, and nothing else, with the
+// licence and how to build them.
+TEST_F(DosSources, AreWhatTheBuildNames) {
+  std::vector<std::string> named, held;
+  std::stringstream list(DIDI_DOS_SOURCES);
+  for (std::string name; std::getline(list, name, '|');) named.push_back(name);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(sources_)) {
+    if (entry.is_regular_file()) held.push_back(entry.path().lexically_relative(sources_).string());
+  }
+  std::sort(named.begin(), named.end());
+  std::sort(held.begin(), held.end());
+  EXPECT_EQ(held, named);
+  for (const char* text : {"BUILD.TXT", "makefile"}) expect_dos_text(source(text), text);
+  EXPECT_NE(source("LICENSE.TXT").find("MIT"), std::string::npos);
+}
+
+// Built as BUILD.TXT says, with Open Watcom's wmake, they make the very
+// DIDI.COM of the package.
+TEST_F(DosSources, BuildTheSameProgram) {
+  process::Result r =
+      process::run({"/bin/sh", "-c", "cd \"$0\" && PATH=\"$1/binl64:$PATH\" WATCOM=\"$1\" wmake -h",
+                    sources_, DIDI_WATCOM},
+                   "");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(source("DIDI.COM") == file("BIN/DIDI.COM")) << "DIDI.COM differs";
 }
 
 TEST_F(DosPackage, LsmEntry) {
