@@ -29,10 +29,12 @@ install(TARGETS didi didi-image RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMP
 install(FILES ${DIDI_GZIPPED}/didi.1.gz ${DIDI_GZIPPED}/didi-image.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
 install(FILES ${DIDI_DEBIAN}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
-# Debian's alone: the .tar.gz leaves them out.
-install(FILES ${DIDI_GZIPPED}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian)
+# Debian's alone: only the .deb takes them, not cmake --install nor the
+# .tar.gz.
+install(FILES ${DIDI_GZIPPED}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian
+        EXCLUDE_FROM_ALL)
 install(FILES ${DIDI_DEBIAN}/didi.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-        RENAME didi COMPONENT debian)
+        RENAME didi COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_PACKAGE_NAME didi)
 set(CPACK_PACKAGE_VENDOR "the didi authors")

@@ -11,10 +11,13 @@ trap 'rm -rf "$work"' EXIT
 for copy in first second-with-a-longer-name; do
   mkdir -p "$work/$copy"
   git -C "$top" archive HEAD | tar -x -C "$work/$copy"
-  cmake -S "$work/$copy" -B "$work/$copy/build" -DCMAKE_BUILD_TYPE=Release -DDIDI_TESTS=OFF \
-    >/dev/null
-  cmake --build "$work/$copy/build" --parallel >/dev/null
-  cmake --build "$work/$copy/build" --target package >/dev/null
+  # Quiet unless a step fails: then its output is shown.
+  if ! { cmake -S "$work/$copy" -B "$work/$copy/build" -DCMAKE_BUILD_TYPE=Release -DDIDI_TESTS=OFF &&
+    cmake --build "$work/$copy/build" --parallel &&
+    cmake --build "$work/$copy/build" --target package; } >"$work/$copy.log" 2>&1; then
+    cat "$work/$copy.log"
+    exit 1
+  fi
   sleep 2
 done
 status=0

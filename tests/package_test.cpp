@@ -154,6 +154,23 @@ TEST_F(DebianPackage, TarballHoldsTheSameTreeButDebiansOwn) {
   EXPECT_EQ(files, tarball_files);
 }
 
+// cmake --install puts the tarball's tree under any prefix: Debian's own
+// files go into the .deb alone.
+TEST(Install, LeavesDebiansOwnFilesOut) {
+  process::TempDir dir;
+  process::Result r =
+      process::run({DIDI_CMAKE, "--install", DIDI_BINARY_DIR, "--prefix", dir.path("usr")}, "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path(""))) {
+    if (!entry.is_directory()) {
+      files.push_back(entry.path().lexically_relative(dir.path("")).string());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, tarball_files);
+}
+
 #ifdef DIDI_DOS_PACKAGE
 
 // The DOS package, unpacked as a user unpacks it.
