@@ -1,5 +1,7 @@
 // Every help text tells the letters on the digit keys as the editor stores
-// them: the README, the man page, didi --help, DIDI /? and DIDI.TXT.
+// them, and names every key the PC key map gives the editor, and how to leave
+// without saving: the README, the man page, didi --help, DIDI /? and
+// DIDI.TXT.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -59,6 +61,50 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{"dos_help", "platform/dos/main.cpp", "0-9 give ", "0123456789 in letter mode"},
         HelpCase{"dos_text", "packaging/dos/DIDI.TXT", "letter      ",
                  "7  8  9  4  5  6  1  2  3  0"}),
+    cases::Named());
+
+// The PC keys that reach the editor as the keypad's extended keys (Enter and
+// F6 finish, Tab and Shift+Tab toggle, Left, Backspace and Delete erase), as
+// every help text names them.
+const char* const pc_keys[] = {"Enter", "F6", "Tab", "Shift+Tab", "Left", "Backspace", "Del"};
+
+struct KeyListCase {
+  const char* name;
+  const char* file;
+  std::string from, to;  // the key list lies between them
+  std::string leaving;   // how it says to leave without saving
+};
+
+class KeyList : public testing::TestWithParam<KeyListCase> {};
+
+TEST_P(KeyList, NamesEveryKeyAndHowToLeave) {
+  const KeyListCase& c = GetParam();
+  std::string text = source(c.file);
+  size_t from = text.find(c.from);
+  ASSERT_NE(from, std::string::npos) << c.file << " has no " << c.from;
+  size_t to = text.find(c.to, from);
+  ASSERT_NE(to, std::string::npos) << c.file << " has no " << c.to;
+  std::string list = text.substr(from, to - from);
+  for (const char* key : pc_keys) {
+    EXPECT_NE(list.find(key), std::string::npos) << c.file << " does not name " << key;
+  }
+  EXPECT_NE(list.find(c.leaving), std::string::npos) << c.file << " does not say " << c.leaving;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, KeyList,
+    testing::Values(KeyListCase{"readme_terminal", "README.md", "### Terminal key map",
+                                "## The memory image", "To leave without saving"},
+                    KeyListCase{"readme_dos", "README.md", "### Keys on DOS", "### Output",
+                                "To leave without saving"},
+                    KeyListCase{"man_page", "man/didi.1", ".SH DESCRIPTION", ".SH OPTIONS",
+                                "To leave without saving"},
+                    KeyListCase{"linux_help", "platform/linux/arguments.cpp",
+                                "Usage:", "Exit status", "To leave without saving"},
+                    KeyListCase{"dos_help", "platform/dos/main.cpp", "Usage:", "Errorlevel",
+                                "leave unsaved"},
+                    KeyListCase{"dos_text", "packaging/dos/DIDI.TXT", "On a PC keyboard",
+                                "For example", "To leave without saving"}),
     cases::Named());
 
 }  // namespace

@@ -13,10 +13,10 @@ namespace {
 // Short: DIDI.COM must stay within 4 KiB.
 const char usage[] =
     "Usage: DIDI [/?]\r\n"
-    "Saves an example string in a memory file of the BASIC system.\r\n"
+    "Saves an example string in a BASIC memory file.\r\n"
     "Keys: A-L S T X Y; 0-9 give ZUVWPQRMNO in letter mode, '.' a space.\r\n"
-    "Enter or F6 ends an entry, Tab case, Shift+Tab the mode, Backspace or Del\r\n"
-    "erases. Errorlevel: 0 saved, 1 refused, 2 DOS failed.\r\n";
+    "Enter/F6 ends an entry, Tab case, Shift+Tab mode, Left/Backspace/Del erase.\r\n"
+    "Enter, Enter, a key: leave unsaved. Errorlevel 0 saved, 1 refused, 2 failed.\r\n";
 
 // Whether the command tail in the PSP starts with /?.
 bool help_asked() {

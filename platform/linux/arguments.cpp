@@ -31,8 +31,8 @@ const char usage[] =
     "0x38 mode, 0x4B and 0x53 erase).\n"
     "\n"
     "Exit status: 0 the string was saved; 1 refused (bad size, file not found,\n"
-    "size doesn't match); 2 the host failed before the string was saved (image,\n"
-    "input or output), the image untouched.\n"
+    "size doesn't match); 2 a usage error, or the host failed before the string\n"
+    "was saved (image, input or output), the image untouched.\n"
     "\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n";
