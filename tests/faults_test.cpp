@@ -271,6 +271,49 @@ TEST_F(Injected, InterruptedNewLeavesNothing) {
   }
 }
 
+// The folder's sync fails once the new image has its name: new says that the
+// image is in place, not that nothing was made.
+TEST_F(Injected, NewSaysItsImageIsInPlaceWhenTheFolderSyncFails) {
+  for (const char* force : {" --force", ""}) {
+    SCOPED_TRACE(force);
+    std::string path = image_ + (*force != 0 ? "" : ".fresh");
+    process::Result r =
+        injected({"fsync:error=EIO:when=2"}, "\"$2\" new \"" + path + "\" --size 4096" + force);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "didi-image: " + path +
+                         ": the new image is in place, but its folder could not be synced: "
+                         "Input/output error\n");
+    EXPECT_EQ(process::read_file(path), std::string(4096, '\0'));
+  }
+}
+
+// Until the new image's name is on storage, a program that opens it waits
+// for its lock.
+TEST_F(Injected, NewHoldsTheImageUntilItsFolderIsSynced) {
+  process::Result r = injected({"fsync:delay_enter=1500000:when=2"},
+                               "\"$2\" new \"$1\" --force --size 0x40000 & sleep 0.5; "
+                               "\"$2\" add \"$1\" DATA 100 --at 0x1D000 >/dev/null; echo $?; wait");
+  EXPECT_EQ(r.out, "0\n");
+  EXPECT_EQ(r.err, "didi-image: waiting for another program to release the memory image\n");
+}
+
+// What a new killed where nothing can clean up leaves in the folder, a whole
+// temporary or a second name of the image it made, goes at the next new
+// there; a temporary whose maker still holds its lock stays.
+TEST_F(Faults, NewRemovesWhatAKilledNewLeft) {
+  std::string folder = dir_.path("");
+  process::write_file(folder + "/.didi-Abc123", std::string(4096, '\0'));
+  ASSERT_EQ(link(image_.c_str(), (folder + "/.didi-Def456").c_str()), 0);
+  process::write_file(folder + "/.didi-Ghi789", "");
+  process::write_file(folder + "/.didi-Jkl0123", "");  // one character more
+  process::Result r = shell(
+      "flock \"${1%/*}/.didi-Ghi789\" sleep 2 & sleep 0.3; \"$2\" new \"${1%/*}/x.img\"; wait");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(folder_entries(folder),
+            (std::vector<std::string>{".didi-Ghi789", ".didi-Jkl0123", "memory.img", "x.img"}));
+  EXPECT_TRUE(image() == before_) << "the image lost its bytes with its second name";
+}
+
 TEST_F(Faults, NewTakesALongName) {
   std::string name(250, 'n');
   process::Result r = process::run({DIDI_IMAGE_BINARY, "new", dir_.path(name)}, "");

@@ -8,6 +8,7 @@
 #include "image_file.h"
 #include "layout.h"
 #include "locate.h"
+#include "new_image.h"
 
 namespace {
 

@@ -36,9 +36,6 @@ class ImageFile {
   image::Bytes bytes_;
 };
 
-// Makes path an image of size zero bytes: made in full under a temporary
-// name beside it, then put in its place, so that a failure leaves nothing
-// behind and the old image as it was. Refuses an existing file unless
-// replace is set, and never replaces anything but a regular file. Throws on
-// failure.
-void make_image(const std::string& path, uint64_t size, bool replace);
+// Holds the image that fd was opened on from path (shared_image.h's hold,
+// LOCK_EX or LOCK_SH); its size. Throws a Failure when it cannot.
+uint64_t hold_or_fail(int fd, const std::string& path, int how);
