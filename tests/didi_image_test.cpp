@@ -66,6 +66,23 @@ TEST_F(DidiImage, AddLaysTheLayoutDidiReads) {
       << list.out;
 }
 
+// A size new cannot take is named, with the forms and the range it takes.
+TEST_F(DidiImage, NewSaysWhichSizesItTakes) {
+  for (const char* size : {"1M", "0x1000000000", "-1"}) {
+    process::Result r = tool({"new", image_, "--force", "--size", size});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, std::string("didi-image: bad size '") + size +
+                         "': give the bytes in decimal or 0x hex, 0 to 4294967295\n");
+  }
+}
+
+// An image without memory files says so, and where they are looked for.
+TEST_F(DidiImage, ListOfAnEmptyImage) {
+  process::Result r = tool({"list", image_});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "no memory files: none has its name in the scan window 0x1C200..0x23BFF\n");
+}
+
 TEST_F(DidiImage, AddPlacesFilesOneAfterAnother) {
   ASSERT_EQ(tool({"add", image_, "A", "100"}).status, 0);
   ASSERT_EQ(tool({"add", image_, "B", "100"}).status, 0);
@@ -106,7 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"above_window", {"A", "100", "--at", "0x23C00"}, "scan window"},
         Refusal{"overlap", {"A", "100", "--at", "0x1D100"}, "overlap"},
         Refusal{"overlap_from_below", {"A", "100", "--at", "0x1CFA0"}, "overlap"},
-        Refusal{"bad_address", {"A", "100", "--at", "0x1C2G"}, "bad address"},
+        Refusal{"bad_address",
+                {"A", "100", "--at", "0x1C2G"},
+                "bad address '0x1C2G': give a linear address in decimal or 0x hex, or SEG:OFS"},
         Refusal{"offset_past_its_segment", {"A", "100", "--at", "0x0C20:0x10000"}, "bad address"},
         Refusal{"missing_words", {"A"}, "missing operand\nUsage: didi-image add"},
         Refusal{"unknown_option", {"A", "100", "--where", "1"}, "unrecognized option '--where'"},

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 
@@ -93,7 +94,10 @@ MemoryFile new_file(const Invocation& invocation, const std::vector<MemoryFile>&
   uint32_t at = default_place(files);
   if (invocation.at) {
     auto parsed_at = image::parse_address(*invocation.at);
-    if (!parsed_at) refuse("bad address " + *invocation.at);
+    if (!parsed_at) {
+      refuse("bad address '" + *invocation.at +
+             "': give a linear address in decimal or 0x hex, or SEG:OFS, each part so");
+    }
     at = *parsed_at;
   } else if (at >= image::scan_end) {
     refuse(
@@ -168,7 +172,10 @@ int command_new(const Invocation& invocation) {
   uint64_t size = default_image_size;
   if (invocation.size) {
     auto value = image::parse_number(*invocation.size);
-    if (!value) refuse("bad size " + *invocation.size);
+    if (!value) {
+      refuse("bad size '" + *invocation.size + "': give the bytes in decimal or 0x hex, 0 to " +
+             std::to_string(UINT32_MAX));
+    }
     size = *value;
   }
   make_image(invocation.operands[0], size, invocation.force);
@@ -200,8 +207,13 @@ int command_add(const Invocation& invocation) {
 int command_list(const Invocation& invocation) {
   ImageFile image(invocation.operands[0], ImageFile::Access::read);
   const Bytes& bytes = image.bytes();
-  std::printf("%-10s %5s  %-7s  %-6s %-5s %s\n", "NAME", "SIZE", "BLOCK", "SEGM", "OFS", "TEXT");
   auto files = image::find_memory_files(bytes);
+  if (files.empty()) {
+    std::printf("no memory files: none has its name in the scan window %s..%s\n",
+                hex(image::scan_start).c_str(), hex(image::scan_end - 1).c_str());
+    return status_ok;
+  }
+  std::printf("%-10s %5s  %-7s  %-6s %-5s %s\n", "NAME", "SIZE", "BLOCK", "SEGM", "OFS", "TEXT");
   for (const auto& file : files) {
     Verdict verdict = verdict_of(bytes, file);
     bool opens = verdict.kind == Verdict::opens;
