@@ -1,7 +1,7 @@
 #!/bin/sh
 # Counts the instructions of whole runs with callgrind: a scripted successful
-# run of didi against /bin/true, and the same run on a 64 MiB image against a
-# 1 MiB one. Run from the repository after a build (scripts/test.sh).
+# run of didi against /bin/true, on a 1 MiB and a 64 MiB image, and the run
+# that scans the whole window on a 64 MiB image against a 1 MiB one. Run from the repository after a build (scripts/test.sh).
 set -eu
 cd "$(dirname "$0")/.."
 didi=build/didi
@@ -25,17 +25,20 @@ image() {  # image FILE SIZE NAME AT
 image "$work/first.img" 0x100000 HELLO 0x1C650
 image "$work/last.img" 0x100000 HELLO 0x23B00
 image "$work/big.img" 0x4000000 HELLO 0x23B00
+image "$work/big_first.img" 0x4000000 HELLO 0x1C650
 keys='HELL9\0\034200\0\034HI\0\034x'
 
 true_count=$(count "" /dev/null /bin/true)
 first=$(count "$keys" "$work/first.img" "$didi")
 last=$(count "$keys" "$work/last.img" "$didi")
 big=$(count "$keys" "$work/big.img" "$didi")
+big_first=$(count "$keys" "$work/big_first.img" "$didi")
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 printf '%-44s %10s %7s\n' run instructions ratio
 printf '%-44s %10s\n' "/bin/true" "$true_count"
 printf '%-44s %10s %7s\n' "didi, file near the window's start (1 MiB)" "$first" "$(ratio "$first" "$true_count")"
 printf '%-44s %10s %7s\n' "didi, file at the window's end (1 MiB)" "$last" "$(ratio "$last" "$true_count")"
+printf '%-44s %10s %7s\n' "didi, file near the window's start (64 MiB)" "$big_first" "$(ratio "$big_first" "$true_count")"
 printf '%-44s %10s %7s\n' "didi, file at the window's end (64 MiB)" "$big" "$(ratio "$big" "$last")"
 echo "(the last ratio is against the 1 MiB run)"

@@ -210,6 +210,23 @@ TEST_F(Faults, HangUpWithKeysFromAPipe) {
   EXPECT_TRUE(image() == before_);
 }
 
+// A hang-up ignored when the program starts (nohup, a shell's trap) stays
+// ignored: the run goes on and saves.
+TEST_F(Faults, IgnoredHangUpStaysIgnored) {
+  process::write_file(image_ + ".first", "HELL9" + enter);
+  process::write_file(image_ + ".rest", "200" + enter + "HI" + enter + "x");
+  std::thread hang_up([this] {
+    pid_t pid = pid_in(image_ + ".pid");
+    usleep(300 * 1000);
+    if (pid > 0) kill(pid, SIGHUP);
+  });
+  process::Result r = shell("trap '' HUP; { cat \"$1.first\"; sleep 1; cat \"$1.rest\"; } | " +
+                            std::string(didi_with_pid) + " >/dev/null");
+  hang_up.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(image() == saved_);
+}
+
 // Output into a pipe whose reader is gone: the lost-output rule, not
 // SIGPIPE, gives the status. The signal's default action is given back to
 // the program: the test's own process ignores it, and children inherit that.

@@ -30,41 +30,47 @@ void on_ending_signal(int signal_number) {
   raise(signal_number);
 }
 
-// Installs the handler unless the signal was ignored when the program
-// started (nohup).
-void catch_signal(int signal_number) {
-  struct sigaction old;
-  if (sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
-  struct sigaction action = {};
-  action.sa_handler = on_ending_signal;
-  action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
-  sigemptyset(&action.sa_mask);
-  sigaction(signal_number, &action, nullptr);
-}
+// The signals held over the save: those whose handler was installed.
+sigset_t ending_set;
 
-sigset_t ending_set() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal_number : ending_signals) sigaddset(&set, signal_number);
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
-  return set;
+// Installs action for the signal unless it was ignored when the program
+// started (nohup): one call that gives back the old action, and a second
+// only to put an ignored one back. Querying first cost two calls a signal,
+// a tenth of a whole run's instructions. Every signal is blocked meanwhile,
+// so that one that comes in between is dropped as ignored.
+void catch_signal(int signal_number, const struct sigaction& action) {
+  struct sigaction old;
+  if (sigaction(signal_number, &action, &old) != 0) return;
+  if (old.sa_handler == SIG_IGN) {
+    sigaction(signal_number, &old, nullptr);
+    return;
+  }
+  sigaddset(&ending_set, signal_number);
 }
 
 }  // namespace
 
 void catch_ending_signals() {
-  for (int signal_number : ending_signals) catch_signal(signal_number);
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) catch_signal(s);
+  struct sigaction action = {};
+  action.sa_handler = on_ending_signal;
+  action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
+  sigemptyset(&action.sa_mask);
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  sigemptyset(&ending_set);
+  for (int signal_number : ending_signals) catch_signal(signal_number, action);
+  const int last = SIGRTMAX;  // each of the two is a call
+  for (int s = SIGRTMIN; s <= last; ++s) catch_signal(s, action);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void hold_ending_signals() {
-  sigset_t set = ending_set();
-  sigprocmask(SIG_BLOCK, &set, nullptr);
+  sigprocmask(SIG_BLOCK, &ending_set, nullptr);
 }
 
 void release_ending_signals() {
-  sigset_t set = ending_set();
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  sigprocmask(SIG_UNBLOCK, &ending_set, nullptr);
 }
 
 }  // namespace didi
