@@ -7,7 +7,7 @@
 
 #include "didi.h"
 #include "layout.h"
-#include "memory_window.h"
+#include "memwin.h"
 
 namespace {
 

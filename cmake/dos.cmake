@@ -79,7 +79,7 @@ file(MAKE_DIRECTORY ${DOS_OUT}/obj)
 
 didi_dos_program(DIDI.COM 4096
   driver/zudovor.cpp input/get_str.cpp memfile/didi.cpp platform/shared/text.cpp platform/shared/pc_keys.cpp
-  platform/dos/console.cpp platform/dos/memory_window.cpp platform/dos/scan.asm
+  platform/dos/console.cpp platform/dos/memwin.cpp platform/dos/scan.asm
   platform/dos/main.cpp)
 didi_dos_program(LOADMEM.COM 1024 tests/dos/loadmem.cpp)
 didi_dos_program(DUMPMEM.COM 1024 tests/dos/dumpmem.cpp)

@@ -48,7 +48,7 @@ set(DIDI_COM_SOURCES
   platform/shared/text.cpp
   platform/dos/console.cpp platform/dos/dos.cpp platform/dos/dos.h platform/dos/host.h
   platform/dos/machine.h platform/dos/machine.inc
-  platform/dos/main.cpp platform/dos/memory_window.cpp platform/dos/memory_window.h
+  platform/dos/main.cpp platform/dos/memwin.cpp platform/dos/memwin.h
   platform/dos/scan.asm platform/dos/start.asm)
 set(source_copies "")
 foreach(source ${DIDI_COM_SOURCES})

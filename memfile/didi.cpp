@@ -2,7 +2,7 @@
 
 #include "console.h"
 #include "format.h"
-#include "memory_window.h"
+#include "memwin.h"
 
 namespace didi {
 namespace {

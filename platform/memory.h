@@ -1,5 +1,6 @@
 // Real-mode memory as the core reaches it. Every platform implements these in
-// its memory_window.h, which includes this; inline where speed asks for it.
+// its memwin.h, its memory window (a DOS 8.3 name, as the DOS sources are
+// carried), which includes this; inline where speed asks for it.
 #pragma once
 #include <stdint.h>
 

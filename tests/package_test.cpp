@@ -266,7 +266,7 @@ class DosSources : public DosPackage {
 };
 
 // Every file the build gives DIDI.COM's sources, and nothing else, with the
-// licence and how to build them.
+// licence and how to build them, each with an 8.3 name.
 TEST_F(DosSources, AreWhatTheBuildNames) {
   std::vector<std::string> named, held;
   std::stringstream list(DIDI_DOS_SOURCES);
@@ -277,6 +277,14 @@ TEST_F(DosSources, AreWhatTheBuildNames) {
   std::sort(named.begin(), named.end());
   std::sort(held.begin(), held.end());
   EXPECT_EQ(held, named);
+  // DOS takes every part of their paths as it stands, in either case.
+  for (const auto& path : held) {
+    std::stringstream parts(path);
+    for (std::string part; std::getline(parts, part, '/');) {
+      std::transform(part.begin(), part.end(), part.begin(), ::toupper);
+      EXPECT_TRUE(is_8_3(part)) << path << " is not an 8.3 name";
+    }
+  }
   for (const char* text : {"BUILD.TXT", "makefile"}) expect_dos_text(source(text), text);
   EXPECT_NE(source("LICENSE.TXT").find("MIT"), std::string::npos);
 }

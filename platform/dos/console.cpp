@@ -6,7 +6,7 @@
 #include "dos.h"
 #include "host.h"
 #include "machine.h"
-#include "memory_window.h"
+#include "memwin.h"
 #include "pc_keys.h"
 
 namespace didi {

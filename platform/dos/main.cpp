@@ -5,7 +5,7 @@
 #include "dos.h"
 #include "host.h"
 #include "machine.h"
-#include "memory_window.h"
+#include "memwin.h"
 #include "zudovor.h"
 
 namespace {

@@ -6,7 +6,7 @@
 ;   clear.
 ; Returns: DI = the offset, or DX if there is none.
 ; Changes: AX, BX, CX, DX, SI, ES and the flags (far_find's pragma in
-;   memory_window.h says the same).
+;   memwin.h says the same).
 ; Must hold: DX + CX + 253 <= FFFFh. The loop's offsets run up to that far
 ;   past the bound and must not wrap; the scan's bound is at most 400h.
 ;

@@ -18,7 +18,7 @@
 #include "commit.h"
 #include "failure.h"
 #include "io.h"
-#include "memory_window.h"
+#include "memwin.h"
 #include "outcome.h"
 #include "shared_image.h"
 #include "signals.h"

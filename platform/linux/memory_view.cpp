@@ -6,7 +6,7 @@
 // first and the last byte together, sixteen positions at a time.
 #include <string.h>
 
-#include "memory_window.h"
+#include "memwin.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif

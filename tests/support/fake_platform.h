@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "keypad_keys.h"
-#include "memory_window.h"
+#include "memwin.h"
 
 namespace fake {
 

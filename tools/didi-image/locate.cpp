@@ -2,7 +2,7 @@
 
 #include "captured_console.h"
 #include "didi.h"
-#include "memory_window.h"
+#include "memwin.h"
 
 namespace {
 

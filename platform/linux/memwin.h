@@ -1,7 +1,7 @@
-// Real-mode memory as bytes in this process: a view of the stretch that the
-// program can reach, exactly that long, so that a read outside it is a fault
-// the sanitizers see. Where the backing store ends, the bytes are 0xFF, as
-// unpopulated memory reads.
+// The memory window on Linux: real-mode memory as bytes in this process, a
+// view of the stretch that the program can reach, exactly that long, so that
+// a read outside it is a fault the sanitizers see. Where the backing store
+// ends, the bytes are 0xFF, as unpopulated memory reads.
 #pragma once
 #include <stdint.h>
 

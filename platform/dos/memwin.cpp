@@ -1,4 +1,4 @@
-#include "memory_window.h"
+#include "memwin.h"
 
 #include "machine.h"
 

@@ -1,4 +1,5 @@
-// Real-mode memory reached directly through far pointers.
+// The memory window on DOS: real-mode memory reached directly through far
+// pointers.
 #pragma once
 #include <i86.h>
 #include <stdint.h>
