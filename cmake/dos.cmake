@@ -84,6 +84,7 @@ didi_dos_program(DIDI.COM 4096
 didi_dos_program(LOADMEM.COM 1024 tests/dos/loadmem.cpp)
 didi_dos_program(DUMPMEM.COM 1024 tests/dos/dumpmem.cpp)
 didi_dos_program(KEYS.COM 1024 tests/dos/keys.cpp)
+didi_dos_program(WAITKEY.COM 1024 tests/dos/waitkey.cpp)
 didi_dos_program(TESTRUN.COM 4096 tests/dos/testrun.cpp tests/dos/exec.asm)
 
 set(DIDI_DOS_BUILT ON)

@@ -14,12 +14,15 @@ namespace {
 
 const char usage[] =
     "Usage: didi [IMAGE]\n"
+    "  or:  didi --gdb HOST:PORT\n"
     "Finds a memory file of the BASIC system in a memory image, shows the\n"
     "address of its data area and saves an example string there, typed on the\n"
     "keypad editor.\n"
     "\n"
     "IMAGE is the memory image (byte k is linear address k); without it\n"
-    "$DIDI_MEMORY, else memory.img in the working directory.\n"
+    "$DIDI_MEMORY, else memory.img in the working directory. With --gdb the\n"
+    "memory is a running machine's, in real mode, through its GDB stub (QEMU's\n"
+    "-gdb tcp:127.0.0.1:PORT); it is stopped only while it is read and written.\n"
     "\n"
     "Keys: A..L, S, T, X, Y give letters; in letter mode the digits give\n"
     "Z U V W P Q R M N O and '.' a space. Enter or F6 finishes an entry, Tab\n"
@@ -34,8 +37,9 @@ const char usage[] =
     "size doesn't match); 2 a usage error, or the host failed before the string\n"
     "was saved (image, input or output), the image untouched.\n"
     "\n"
-    "  -h, --help     show this help and exit\n"
-    "  -V, --version  show the version and exit\n";
+    "      --gdb HOST:PORT  the running machine whose stub listens there\n"
+    "  -h, --help           show this help and exit\n"
+    "  -V, --version        show the version and exit\n";
 
 // what, printf-style with one string, as GNU's tools word it.
 void usage_error(const char* what, const char* text = "") {
@@ -57,15 +61,22 @@ void show(const char* text) {
 
 }  // namespace
 
-const char* image_from_arguments(int argc, char** argv) {
+Memory memory_from_arguments(int argc, char** argv) {
   static const option options[] = {{"help", no_argument, nullptr, 'h'},
                                    {"version", no_argument, nullptr, 'V'},
+                                   {"gdb", required_argument, nullptr, 'g'},
                                    {nullptr, 0, nullptr, 0}};
+  Memory memory = {nullptr, nullptr};
   opterr = 0;
-  for (int c; (c = getopt_long(argc, argv, "hV", options, nullptr)) != -1;) {
+  for (int c; (c = getopt_long(argc, argv, ":hV", options, nullptr)) != -1;) {
     if (c == 'h') show(usage);
     if (c == 'V') show("didi " DIDI_VERSION "\n");
+    if (c == 'g') {
+      memory.stub = optarg;
+      continue;
+    }
     const char* given = argv[optind - 1];
+    if (c == ':') usage_error("option '%s' requires an argument", given);
     if (optopt == 0) usage_error("unrecognized option '%s'", given);
     // --help=x: getopt_long names the option by its letter.
     for (const option* o = options; strncmp(given, "--", 2) == 0 && o->name != nullptr; ++o) {
@@ -75,9 +86,17 @@ const char* image_from_arguments(int argc, char** argv) {
     usage_error("invalid option -- '%s'", letter);
   }
   if (argc - optind > 1) usage_error("more than one memory image");
-  if (argc - optind == 1) return argv[optind];
+  if (argc - optind == 1 && memory.stub != nullptr) {
+    usage_error("a memory image and --gdb do not go together");
+  }
+  if (memory.stub != nullptr) return memory;
+  if (argc - optind == 1) {
+    memory.image = argv[optind];
+    return memory;
+  }
   const char* path = getenv("DIDI_MEMORY");
-  return path != nullptr && *path != 0 ? path : "memory.img";
+  memory.image = path != nullptr && *path != 0 ? path : "memory.img";
+  return memory;
 }
 
 }  // namespace didi

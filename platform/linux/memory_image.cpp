@@ -4,8 +4,6 @@
 // one copy goes back under the image's lock, only if the memory file is still
 // as it was found, and all or nothing (shared_image.h), with the signals
 // that would end the program held until it is settled.
-#include "memory_image.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -17,7 +15,9 @@
 
 #include "commit.h"
 #include "failure.h"
+#include "found_block.h"
 #include "io.h"
+#include "memory_backend.h"
 #include "memwin.h"
 #include "outcome.h"
 #include "shared_image.h"
@@ -51,43 +51,16 @@ uint64_t image_size(const char* what) {
   return static_cast<uint64_t>(end);
 }
 
-// The count bytes from at on as runs of linear addresses: offsets wrap within
-// the segment, so there may be two.
-void split(FarAddress at, uint32_t count, Piece (&runs)[max_pieces]) {
-  uint32_t linear = uint32_t{at.seg} * 16u;
-  uint32_t first = 0x10000u - at.ofs < count ? 0x10000u - at.ofs : count;
-  runs[0] = Piece{linear + at.ofs, nullptr, first};
-  runs[1] = Piece{linear, nullptr, count - first};
-}
-
-// Whether the image still holds what the view was read with, in the count
-// bytes from at on; past its end it reads as 0xFF, as the view does.
-bool unchanged(FarAddress at, uint32_t count) {
-  Piece runs[max_pieces];
-  split(at, count, runs);
-  for (const Piece& run : runs) {
-    uint8_t now[format::header_bytes + format::data_offset];
-    if (run.count > sizeof now) return false;
-    errno = 0;
-    size_t got = read_all(image_fd, now, run.count, static_cast<off_t>(run.at));
-    if (got < run.count && errno != 0) return false;
-    memset(now + got, 0xFF, run.count - got);
-    if (memcmp(now, view + (run.at - view_start), run.count) != 0) return false;
-  }
-  return true;
-}
-
-// Whether the memory file whose data area is at dest is as the locator found
-// it: its header, the bytes from its name to the data area (which hold any
-// name the dialogue takes) and its trailer, read from the view.
-bool block_unchanged(FarAddress dest) {
-  using namespace format;
-  uint16_t name = static_cast<uint16_t>(dest.ofs - data_offset);
-  FarAddress header = {dest.seg, static_cast<uint16_t>(name - header_bytes)};
-  uint16_t size = static_cast<uint16_t>(peek_byte(header.seg, header.ofs) |
-                                        peek_byte(header.seg, header.ofs + 1u) << 8);
-  FarAddress trailer = {dest.seg, static_cast<uint16_t>(name + size - trailer_back)};
-  return unchanged(header, header_bytes + data_offset) && unchanged(trailer, trailer_bytes);
+// Whether the image holds the count bytes of the view at linear now; past
+// its end it reads as 0xFF, as the view does.
+bool image_holds(uint32_t linear, uint32_t count, const uint8_t* as_found) {
+  uint8_t now[most_checked];
+  if (count > sizeof now) return false;
+  errno = 0;
+  size_t got = read_all(image_fd, now, count, linear);
+  if (got < count && errno != 0) return false;
+  memset(now + got, 0xFF, count - got);
+  return memcmp(now, as_found, count) == 0;
 }
 
 void say_waiting() {
@@ -110,7 +83,7 @@ void hold(const Piece (&runs)[max_pieces], FarAddress dest) {
       save_failure("it would reach past the end of the image");
     }
   }
-  if (!block_unchanged(dest)) save_failure(changed_meanwhile);
+  if (!block_as_found(dest, image_holds)) save_failure(changed_meanwhile);
 }
 
 // Once the string is on storage: the lock goes, and a held signal acts.
@@ -134,6 +107,15 @@ void write_runs(Piece (&runs)[max_pieces], const char* text) {
            "%s; the old bytes could not be put back: the data area may hold part of the string",
            reason);
   save_failure(whole);
+}
+
+void save_in_image(FarAddress dest, const char* text) {
+  Piece runs[max_pieces];
+  split(dest, static_cast<uint32_t>(strlen(text)) + 1, runs);
+  hold(runs, dest);
+  write_runs(runs, text);
+  mark_saved();
+  let_go();
 }
 
 }  // namespace
@@ -161,17 +143,7 @@ void open_memory_image(const char* path) {
   }
   memset(view + got, 0xFF, view_bytes - got);
   memory_view = view;
-}
-
-FarAddress _fstrcpy(FarAddress dest, const char* text) {
-  commit_output();
-  Piece runs[max_pieces];
-  split(dest, static_cast<uint32_t>(strlen(text)) + 1, runs);
-  hold(runs, dest);
-  write_runs(runs, text);
-  mark_saved();
-  let_go();
-  return dest;
+  copy_to_memory = save_in_image;
 }
 
 }  // namespace didi

@@ -1,0 +1,27 @@
+// The memory file the locator found, as both memory backends check it at the
+// save: the runs of linear addresses its bytes take, and whether memory
+// still holds it as the view was read.
+#pragma once
+#include <stdint.h>
+
+#include "address.h"
+#include "shared_image.h"
+
+namespace didi {
+
+// The count bytes from at on as runs of linear addresses: offsets wrap
+// within the segment, so there may be two (the second may be empty).
+void split(FarAddress at, uint32_t count, Piece (&runs)[max_pieces]);
+
+// The most bytes one check compares: a header and the bytes from the name to
+// the data area, which hold any name the dialogue takes.
+const uint32_t most_checked = 3 + 18;
+
+// Whether the memory file whose data area is at dest is as the locator found
+// it: its header, the bytes from its name to the data area and its trailer,
+// against the view. same(linear, count, view) says whether memory holds the
+// count bytes of view (at most most_checked) at linear now.
+bool block_as_found(FarAddress dest,
+                    bool (*same)(uint32_t linear, uint32_t count, const uint8_t* view));
+
+}  // namespace didi

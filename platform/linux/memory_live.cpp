@@ -1,0 +1,165 @@
+// Real-mode memory of a running machine, reached through its GDB stub
+// (QEMU's -gdb tcp:127.0.0.1:PORT), which takes linear addresses in real
+// mode. The machine is stopped only while the program reads the stretch it
+// can reach, at the start, and while it makes the one copy; never while it
+// waits for a key. The stop stands in for the image's lock: the memory file
+// is checked to be as it was found, the string written and read back, and
+// the machine let go on every way out. The signals that would end the
+// program are held while it is stopped, and every answer has a time limit,
+// so that the program never leaves it stopped, but where the connection
+// itself is lost while it is.
+#include <errno.h>
+#include <string.h>
+
+#include "commit.h"
+#include "failure.h"
+#include "found_block.h"
+#include "memory_backend.h"
+#include "memwin.h"
+#include "remote.h"
+#include "signals.h"
+
+namespace didi {
+namespace {
+
+gdb::Remote remote;
+const char* stub = "";  // HOST:PORT, as given
+bool stopped = false;   // by this program, and not let go yet
+
+// The reachable stretch as the machine held it when the program started.
+uint8_t view[view_bytes];
+
+// The i386 target description's numbers (QEMU's), and the bits that say
+// that the machine is not in real mode.
+const unsigned eflags_register = 9;
+const unsigned cr0_register = 19;
+const uint64_t protection_enable = 1;             // CR0.PE
+const uint64_t virtual_8086 = uint64_t{1} << 17;  // EFLAGS.VM
+
+// Detaching lets the machine go on, and the stub wait for the next debugger.
+void let_go_if_stopped() {
+  if (!stopped) return;
+  stopped = false;
+  gdb::detach(remote);
+}
+
+const char* reason_of(gdb::Result result) {
+  if (result == gdb::timed_out) return "the debugging stub did not answer within 5 seconds";
+  if (result == gdb::refused) return "the debugging stub refused the request";
+  if (errno == ECONNRESET || errno == EPIPE) return "the connection to the debugging stub was lost";
+  return strerror(errno);
+}
+
+[[noreturn]] void live_failure(const char* what, const char* reason) {
+  let_go_if_stopped();
+  host_failure(stub, what, reason);
+}
+
+void check(gdb::Result result, const char* what) {
+  if (result != gdb::ok) live_failure(what, reason_of(result));
+}
+
+void check_real_mode() {
+  const char* what = "cannot read the machine's registers";
+  uint64_t cr0 = 0, eflags = 0;
+  check(gdb::read_register(remote, cr0_register, &cr0), what);
+  check(gdb::read_register(remote, eflags_register, &eflags), what);
+  const char* refusal = "the machine is not in real mode, whose memory the program reads";
+  if ((cr0 & protection_enable) != 0) live_failure(refusal, "protected mode (CR0.PE is set)");
+  if ((eflags & virtual_8086) != 0) live_failure(refusal, "virtual-8086 mode (EFLAGS.VM is set)");
+}
+
+// HOST:PORT, or [HOST]:PORT for an IPv6 address, split in place.
+bool split_address(char* address, const char** host, const char** port) {
+  char* colon = strrchr(address, ':');
+  if (colon == nullptr || colon == address || colon[1] == 0) return false;
+  *colon = 0;
+  *port = colon + 1;
+  *host = address;
+  size_t length = strlen(address);
+  if (address[0] == '[' && length > 2 && address[length - 1] == ']') {
+    address[length - 1] = 0;
+    *host = address + 1;
+  }
+  return true;
+}
+
+// Whether the machine holds the count bytes of the view at linear now.
+bool machine_holds(uint32_t linear, uint32_t count, const uint8_t* as_found) {
+  uint8_t now[most_checked];
+  if (count > sizeof now) return false;
+  check(gdb::read_memory(remote, linear, now, count), "cannot read the machine's memory");
+  return memcmp(now, as_found, count) == 0;
+}
+
+// Writes bytes into the runs; true if they read back as written.
+bool write_and_read_back(const Piece (&runs)[max_pieces], const uint8_t* bytes) {
+  const char* what = "cannot save the example string";
+  for (const Piece& run : runs) {
+    if (run.count == 0) continue;
+    check(gdb::write_memory(remote, static_cast<uint32_t>(run.at), bytes, run.count), what);
+    uint8_t back[0x200];
+    if (run.count > sizeof back) return false;
+    check(gdb::read_memory(remote, static_cast<uint32_t>(run.at), back, run.count), what);
+    if (memcmp(back, bytes, run.count) != 0) return false;
+    bytes += run.count;
+  }
+  return true;
+}
+
+void save_live(FarAddress dest, const char* text) {
+  const char* what = "cannot save the example string";
+  hold_ending_signals();
+  check(gdb::stop(remote), "cannot stop the machine");
+  stopped = true;
+  if (!block_as_found(dest, machine_holds)) {
+    live_failure(what, "the memory file changed while the program waited; nothing was written");
+  }
+  Piece runs[max_pieces];
+  uint32_t count = static_cast<uint32_t>(strlen(text)) + 1;
+  split(dest, count, runs);
+  uint8_t old[0x200];  // the dialogue's string and its NUL take at most 41
+  if (count > sizeof old) live_failure(what, strerror(EINVAL));
+  for (uint32_t k = 0, done = 0; k < max_pieces; done += runs[k].count, ++k) {
+    if (runs[k].count == 0) continue;
+    check(gdb::read_memory(remote, static_cast<uint32_t>(runs[k].at), old + done, runs[k].count),
+          what);
+  }
+  if (!write_and_read_back(runs, reinterpret_cast<const uint8_t*>(text))) {
+    bool back = write_and_read_back(runs, old);
+    live_failure(what, back ? "the string did not read back as written; the old bytes were put back"
+                            : "the string did not read back as written, nor did the old bytes");
+  }
+  mark_saved();
+  stopped = false;
+  gdb::Result detached = gdb::detach(remote);
+  if (detached != gdb::ok) {
+    say(stub, "the string was saved, but the machine may still be stopped", reason_of(detached));
+  }
+  release_ending_signals();
+}
+
+}  // namespace
+
+void open_memory_live(const char* address) {
+  stub = address;
+  static char parts[256];
+  const char *host, *port;
+  if (strlen(address) >= sizeof parts || !split_address(strcpy(parts, address), &host, &port)) {
+    host_failure(address, "cannot reach the machine", "not HOST:PORT");
+  }
+  hold_ending_signals();  // from here the machine may be stopped
+  check(gdb::connect_to(remote, host, port), "cannot connect to the machine's debugging stub");
+  stopped = true;  // a stub stops the machine when a debugger connects
+  check(gdb::stop_reason(remote), "cannot stop the machine");
+  check(gdb::greet(remote), "cannot read the machine's registers");
+  check_real_mode();
+  check(gdb::read_memory(remote, view_start, view, view_bytes), "cannot read the machine's memory");
+  check(gdb::resume(remote), "cannot let the machine go on");
+  stopped = false;
+  release_ending_signals();
+  memory_view = view;
+  copy_to_memory = save_live;
+}
+
+}  // namespace didi

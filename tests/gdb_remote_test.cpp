@@ -1,0 +1,159 @@
+// The remote serial protocol against a fake stub on the other end of a
+// socket pair: framing and checksums, escapes and repeats, acknowledgements
+// and a resent packet, error answers, packets cut anywhere, and a stub that
+// says nothing or goes away.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <thread>
+
+#include "named_cases.h"
+#include "remote.h"
+
+namespace {
+
+using cases::PrintTo;
+
+std::string framed(const std::string& payload) {
+  unsigned sum = 0;
+  for (unsigned char c : payload) sum += c;
+  char tail[4];
+  std::snprintf(tail, sizeof tail, "#%02x", sum & 0xFF);
+  return "$" + payload + tail;
+}
+
+class Stub : public testing::Test {
+ protected:
+  void SetUp() override {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    remote_.fd = pair[0];
+    remote_.timeout_ms = 500;
+    stub_ = pair[1];
+  }
+  void TearDown() override {
+    gdb::disconnect(remote_);
+    if (stub_ >= 0) close(stub_);
+  }
+  // What the stub says, in the pieces given, each after a pause.
+  void say(const std::vector<std::string>& pieces) {
+    for (const auto& piece : pieces) {
+      ASSERT_EQ(write(stub_, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+    }
+  }
+  // Everything the client has sent so far.
+  std::string heard() {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+      ssize_t got = recv(stub_, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (got <= 0) return text;
+      text.append(buffer, static_cast<size_t>(got));
+    }
+  }
+  gdb::Remote remote_;
+  int stub_ = -1;
+};
+
+struct PacketCase {
+  const char* name;
+  std::vector<std::string> sent;  // by the stub, in pieces
+  gdb::Result result;
+  std::string payload;  // as the client takes it
+  std::string acks;     // what the client answers
+};
+
+class Receives : public Stub, public testing::WithParamInterface<PacketCase> {};
+
+TEST_P(Receives, PacketsAsTheStubFramesThem) {
+  const PacketCase& c = GetParam();
+  std::thread talk([&] { say(c.sent); });
+  char out[64];
+  size_t length = 0;
+  gdb::Result result = gdb::receive_packet(remote_, out, sizeof out, &length);
+  talk.join();
+  EXPECT_EQ(result, c.result);
+  if (c.result == gdb::ok) {
+    EXPECT_EQ(std::string(out, length), c.payload);
+  }
+  EXPECT_EQ(heard(), c.acks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Receives,
+    testing::Values(PacketCase{"plain", {framed("OK")}, gdb::ok, "OK", "+"},
+                    PacketCase{"after_an_ack_and_noise", {"+x" + framed("OK")}, gdb::ok, "OK", "+"},
+                    PacketCase{"escaped_bytes", {framed("a}\x03}\x04}]")}, gdb::ok, "a#$}", "+"},
+                    PacketCase{"repeated_byte", {framed("0* ")}, gdb::ok, "0000", "+"},
+                    PacketCase{"cut_anywhere", {"$O", "K", "#", "9", "a"}, gdb::ok, "OK", "+"},
+                    PacketCase{
+                        "bad_checksum_then_good", {"$OK#00", framed("OK")}, gdb::ok, "OK", "-+"},
+                    PacketCase{"too_long", {framed(std::string(80, 'x'))}, gdb::refused, "", "+"},
+                    PacketCase{"silence", {}, gdb::timed_out, "", ""},
+                    PacketCase{"half_a_packet", {"$O"}, gdb::timed_out, "", ""}),
+    cases::Named());
+
+TEST_F(Stub, SendsFramedAndWaitsForTheAck) {
+  std::thread talk([&] {
+    usleep(50 * 1000);
+    say({"-"});  // asks for it again
+    usleep(50 * 1000);
+    say({"+"});
+  });
+  EXPECT_EQ(gdb::send_packet(remote_, "m1c200,4", 8), gdb::ok);
+  talk.join();
+  EXPECT_EQ(heard(), framed("m1c200,4") + framed("m1c200,4"));
+}
+
+TEST_F(Stub, EscapesWhatTheFramingUses) {
+  say({"+"});
+  EXPECT_EQ(gdb::send_packet(remote_, "a#b$c}d*", 8), gdb::ok);
+  EXPECT_EQ(heard(), framed("a}\x03"
+                            "b}\x04"
+                            "c}]d}\x0a"));
+}
+
+TEST_F(Stub, ReadsMemoryInHex) {
+  say({"+", framed("48454c4c4f")});
+  uint8_t bytes[5];
+  EXPECT_EQ(gdb::read_memory(remote_, 0x1C650, bytes, 5), gdb::ok);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 5), "HELLO");
+  EXPECT_EQ(heard(), framed("m1c650,5") + "+");
+}
+
+TEST_F(Stub, ErrorAnswersAreRefusals) {
+  say({"+", framed("E14")});
+  uint8_t bytes[2];
+  EXPECT_EQ(gdb::read_memory(remote_, 0, bytes, 2), gdb::refused);
+  say({"+", framed("E01")});
+  EXPECT_EQ(gdb::write_memory(remote_, 0, bytes, 2), gdb::refused);
+  uint64_t value;
+  say({"+", framed("")});  // a register the stub does not know
+  EXPECT_EQ(gdb::read_register(remote_, 19, &value), gdb::refused);
+}
+
+TEST_F(Stub, RegistersAreLittleEndian) {
+  say({"+", framed("11000060")});
+  uint64_t value = 0;
+  EXPECT_EQ(gdb::read_register(remote_, 19, &value), gdb::ok);
+  EXPECT_EQ(value, 0x60000011u);
+  EXPECT_EQ(heard(), framed("p13") + "+");
+}
+
+TEST_F(Stub, StopIsTheInterruptByteAndAStopReply) {
+  say({framed("T02thread:01;")});
+  EXPECT_EQ(gdb::stop(remote_), gdb::ok);
+  EXPECT_EQ(heard(), "\x03+");
+}
+
+TEST_F(Stub, AStubThatGoesAwayLosesTheConnection) {
+  close(stub_);
+  stub_ = -1;
+  uint8_t bytes[2];
+  EXPECT_EQ(gdb::read_memory(remote_, 0, bytes, 2), gdb::failed);
+}
+
+}  // namespace
