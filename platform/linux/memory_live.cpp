@@ -56,7 +56,10 @@ const char* reason_of(gdb::Result result) {
 }
 
 void check(gdb::Result result, const char* what) {
-  if (result != gdb::ok) live_failure(what, reason_of(result));
+  if (result == gdb::ok) return;
+  // A stub that does not answer, or is gone, would not take the detach.
+  if (result != gdb::refused) stopped = false;
+  live_failure(what, reason_of(result));
 }
 
 void check_real_mode() {

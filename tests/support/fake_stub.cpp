@@ -1,0 +1,161 @@
+#include "fake_stub.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+std::string framed(const std::string& payload) {
+  unsigned sum = 0;
+  for (unsigned char c : payload) sum += c;
+  char tail[4];
+  std::snprintf(tail, sizeof tail, "#%02x", sum & 0xFF);
+  return "$" + payload + tail;
+}
+
+void send_all(int fd, const std::string& text) {
+  if (send(fd, text.data(), text.size(), MSG_NOSIGNAL) < 0) return;
+}
+
+std::string hex_of(const uint8_t* bytes, size_t count) {
+  std::string text;
+  char pair[3];
+  for (size_t i = 0; i < count; ++i) {
+    std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
+    text += pair;
+  }
+  return text;
+}
+
+}  // namespace
+
+FakeStub::FakeStub(image::Bytes memory, Quirk quirk) : memory_(std::move(memory)), quirk_(quirk) {
+  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at);
+  socklen_t size = sizeof at;
+  getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size);
+  port_ = ntohs(at.sin_port);
+  listen(listener_, 1);
+  server_ = std::thread([this] { serve(); });
+}
+
+FakeStub::~FakeStub() {
+  ending_ = true;
+  shutdown(listener_, SHUT_RDWR);
+  server_.join();
+  close(listener_);
+}
+
+std::string FakeStub::address() const {
+  return "127.0.0.1:" + std::to_string(port_);
+}
+
+image::Bytes FakeStub::memory() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return memory_;
+}
+
+void FakeStub::poke(uint32_t at, uint8_t byte) {
+  std::lock_guard<std::mutex> hold(lock_);
+  memory_.at(at) = byte;
+}
+
+bool FakeStub::left_stopped() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return stopped_;
+}
+
+void FakeStub::serve() {
+  while (!ending_) {
+    struct pollfd p = {listener_, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    int on = 1;  // the acknowledgement and the answer go at once, as QEMU's do
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stopped_ = true;  // as QEMU stops the machine for a debugger
+    }
+    talk(fd);
+    close(fd);
+  }
+}
+
+// Reads packets and answers them until the debugger goes away.
+void FakeStub::talk(int fd) {
+  std::string in;
+  char buffer[4096];
+  for (;;) {
+    struct pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) {
+      if (ending_) return;
+      continue;
+    }
+    ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0) return;
+    in.append(buffer, static_cast<size_t>(got));
+    if (quirk_ == silent) {
+      in.clear();
+      continue;
+    }
+    for (;;) {
+      if (!in.empty() && in[0] == '\x03') {  // interrupt: stop, and say so
+        in.erase(0, 1);
+        std::lock_guard<std::mutex> hold(lock_);
+        stopped_ = true;
+        send_all(fd, framed("T02thread:01;"));
+        continue;
+      }
+      size_t start = in.find('$');
+      size_t end = in.find('#', start);
+      if (start == std::string::npos || end == std::string::npos || in.size() < end + 3) break;
+      std::string request = in.substr(start + 1, end - start - 1);
+      in.erase(0, end + 3);
+      send_all(fd, "+");
+      if (quirk_ == drops_mid_read && request[0] == 'm') return;
+      std::string reply = answer(request);
+      if (request == "c") continue;  // no answer until the machine stops
+      send_all(fd, framed(reply));
+      if (request == "D") return;
+    }
+  }
+}
+
+std::string FakeStub::answer(const std::string& request) {
+  std::lock_guard<std::mutex> hold(lock_);
+  char kind = request[0];
+  if (request.rfind("qSupported", 0) == 0) return "PacketSize=1000;qXfer:features:read+";
+  if (request.rfind("qXfer:features:read:", 0) == 0) return "m<?xml version=\"1.0\"?>";
+  if (request == "?") return "T05thread:01;";
+  if (request == "p13") return quirk_ == protected_mode ? "11000000" : "10000000";
+  if (request == "p9") return quirk_ == virtual_8086 ? "46020200" : "46020000";
+  if (request == "c" || request == "D") {
+    stopped_ = false;
+    return "OK";
+  }
+  unsigned at = 0, count = 0;
+  if (kind == 'm' && std::sscanf(request.c_str(), "m%x,%x", &at, &count) == 2) {
+    if (at + count > memory_.size() || !stopped_) return "E14";
+    return hex_of(memory_.data() + at, count);
+  }
+  if (kind == 'M' && std::sscanf(request.c_str(), "M%x,%x:", &at, &count) == 2) {
+    size_t data = request.find(':') + 1;
+    if (at + count > memory_.size() || !stopped_ || request.size() != data + 2 * count)
+      return "E01";
+    for (unsigned i = 0; i < count; ++i) {
+      memory_[at + i] =
+          static_cast<uint8_t>(std::stoi(request.substr(data + 2 * i, 2), nullptr, 16));
+    }
+    return "OK";
+  }
+  return "";
+}
