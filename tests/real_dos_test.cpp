@@ -6,13 +6,16 @@
 // output, status and memory that the Linux build gives, and leave nothing
 // behind for the program after it.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -67,6 +70,9 @@ struct DosRun {
   std::string out;                 // "" for O<tag>.TXT
   uint16_t hole = 0;               // DOS loads the program at these paragraphs
   uint16_t hole_paragraphs = 0;
+  // Done once the run is ready for its typed keys, before they are typed:
+  // with the monitor, and the debugging stub's address on a boot that has one.
+  std::function<void(class Monitor&, const std::string& stub)> while_ready;
 };
 
 struct Outcome {
@@ -153,8 +159,9 @@ class Monitor {
 class Boot {
  public:
   Boot(const Kernel& kernel, std::vector<DosRun> runs, const std::string& config,
-       const std::string& package = "")
+       const std::string& package = "", bool stub = false)
       : kernel_(kernel), runs_(std::move(runs)) {
+    if (stub) stub_ = "127.0.0.1:" + std::to_string(free_port());
     write_disks(config, package);
     if (!failure_.empty()) return;
     std::thread machine([this] { qemu_ = process::run(qemu_command(), ""); });
@@ -168,9 +175,9 @@ class Boot {
  private:
   void write_disks(const std::string& config, const std::string& package) {
     std::string runs;
-    std::vector<std::string> files = {kernel_.kernel(), DIDI_DOS_DIR "/TESTRUN.COM",
-                                      DIDI_DOS_DIR "/DIDI.COM", dir_.path(kernel_.config),
-                                      dir_.path("RUNS.TXT")};
+    std::vector<std::string> files = {kernel_.kernel(),          DIDI_DOS_DIR "/TESTRUN.COM",
+                                      DIDI_DOS_DIR "/DIDI.COM",  DIDI_DOS_DIR "/WAITKEY.COM",
+                                      dir_.path(kernel_.config), dir_.path("RUNS.TXT")};
     for (const DosRun& run : runs_) {
       runs += script_line(run);
       process::write_file(dir_.path("M" + run.tag + ".BIN"), trimmed(dos_region::of(run.before)));
@@ -214,7 +221,30 @@ class Boot {
     return words;
   }
 
+  // A port that nothing listens on now, for QEMU's stub: boots side by side
+  // take different ones.
+  static int free_port() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    socklen_t size = sizeof at;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size);
+    close(fd);
+    return ntohs(at.sin_port);
+  }
+
   std::vector<std::string> qemu_command() const {
+    std::vector<std::string> command = qemu_base_command();
+    if (!stub_.empty()) {
+      command.push_back("-gdb");
+      command.push_back("tcp:" + stub_);
+    }
+    return command;
+  }
+
+  std::vector<std::string> qemu_base_command() const {
     return {"/usr/bin/timeout",
             "90",
             qemu,
@@ -269,6 +299,7 @@ class Boot {
       if (!wait_for("READY", ++typed_runs)) return;
       if (!monitor) monitor = std::make_unique<Monitor>(dir_.path("monitor"));
       if (!monitor->connected()) return;
+      if (runs_[i].while_ready) runs_[i].while_ready(*monitor, stub_);
       monitor->type(runs_[i].typed);
       if (!wait_for("STATUS", i + 1)) {
         failure_ = "run " + runs_[i].tag + " did not end with its keys";
@@ -321,6 +352,7 @@ class Boot {
   std::map<std::string, Outcome> outcomes_;
   process::Result qemu_{};
   std::string failure_;
+  std::string stub_;  // QEMU's debugging stub, HOST:PORT, on a boot that has one
 };
 
 size_t scenario_named(const char* name) {
@@ -610,5 +642,144 @@ TEST_P(RealDos, DosTwoOutputToAWriteProtectedDiskSavesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, RealDos, testing::ValuesIn(kernels), KernelNamed());
+
+// didi --gdb on the machine itself: WAITKEY keeps DOS running with a run's
+// memory laid while didi, on the host, works on it through QEMU's debugging
+// stub; the key typed after it ends WAITKEY, and TESTRUN writes the memory
+// back as DOS then sees it. That WAITKEY ends at all shows that didi left
+// the machine running.
+std::map<std::string, process::Result>& live_results() {
+  static std::map<std::string, process::Result> results;
+  return results;
+}
+
+DosRun live_run(const std::string& kernel, const std::string& tag, image::Bytes before,
+                std::function<process::Result(Monitor&, const std::string&)> meanwhile,
+                const std::string& argument = "") {
+  DosRun run;
+  run.tag = tag;
+  run.program = "A:\\WAITKEY.COM" + (argument.empty() ? "" : "=" + argument);
+  run.before = std::move(before);
+  run.in = "-";
+  run.typed = {"x"};
+  run.while_ready = [kernel, tag, meanwhile](Monitor& monitor, const std::string& stub) {
+    live_results()[kernel + tag] = meanwhile(monitor, stub);
+  };
+  return run;
+}
+
+// didi --gdb with its keys in two parts, and what is done between them.
+process::Result didi_in_two_parts(const std::string& stub, const std::string& first,
+                                  const std::string& rest,
+                                  const std::function<void(pid_t)>& between) {
+  process::TempDir dir;
+  process::write_file(dir.path("first"), first);
+  process::write_file(dir.path("rest"), rest);
+  std::thread act([&] {
+    std::string pid;
+    for (int i = 0; i < 500 && (pid.empty() || pid.back() != '\n'); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      pid = process::read_file(dir.path("pid"));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    between(pid.empty() ? -1 : std::stoi(pid));
+  });
+  process::Result r =
+      process::run({"/bin/sh", "-c",
+                    "{ cat \"$1/first\"; sleep 1.5; cat \"$1/rest\"; } | "
+                    "sh -c 'echo $$ >\"$1/pid\"; exec \"$0\" --gdb \"$2\"' \"$0\" \"$1\" \"$2\"",
+                    DIDI_BINARY, dir.path(""), stub},
+                   "");
+  act.join();
+  return r;
+}
+
+const std::string hello_first = "HELL9" + enter + "200" + enter;
+const std::vector<std::string> sigterm_firsts = {"HE", hello_first + "H",
+                                                 hello_first + "HI" + enter};
+
+std::vector<DosRun> live_runs(const std::string& kernel) {
+  std::vector<DosRun> runs;
+  for (size_t i = 0; i < scenarios::all().size(); ++i) {
+    const Scenario& s = scenarios::all()[i];
+    runs.push_back(live_run(kernel, "L" + std::to_string(i), scenarios::image_before(s),
+                            [keys = s.keys](Monitor&, const std::string& stub) {
+                              return process::run({DIDI_BINARY, "--gdb", stub}, keys);
+                            }));
+  }
+  // The key C makes WAITKEY change the header's first byte.
+  runs.push_back(live_run(
+      kernel, "CH", memory_with({hello_image::file}),
+      [](Monitor& monitor, const std::string& stub) {
+        return didi_in_two_parts(stub, hello_first, "HI" + enter,
+                                 [&](pid_t) { monitor.type({"c"}); });
+      },
+      hex(hello_image::file.block_start())));
+  for (size_t i = 0; i < sigterm_firsts.size(); ++i) {
+    runs.push_back(live_run(kernel, "T" + std::to_string(i), memory_with({hello_image::file}),
+                            [first = sigterm_firsts[i]](Monitor&, const std::string& stub) {
+                              return didi_in_two_parts(stub, first, "", [](pid_t pid) {
+                                if (pid > 0) kill(pid, SIGTERM);
+                              });
+                            }));
+  }
+  return runs;
+}
+
+const Boot& live_boot(const Kernel& kernel) {
+  static std::map<std::string, std::unique_ptr<Boot>> boots;
+  auto& boot = boots[kernel.name];
+  if (!boot) boot = std::make_unique<Boot>(kernel, live_runs(kernel.name), "", "", true);
+  return *boot;
+}
+
+class LiveDos : public RealDos {
+ protected:
+  const Boot& live() const { return live_boot(GetParam()); }
+  const process::Result& didi(const std::string& tag) const {
+    return live_results()[std::string(GetParam().name) + tag];
+  }
+};
+
+TEST_P(LiveDos, EveryScenarioAsOnTheImage) {
+  for (size_t i = 0; i < scenarios::all().size(); ++i) {
+    const Scenario& s = scenarios::all()[i];
+    SCOPED_TRACE(s.name);
+    const Outcome* machine = made(live(), "L" + std::to_string(i));
+    if (machine == nullptr) continue;
+    EXPECT_EQ(machine->status, 0) << "WAITKEY did not end: the machine was left stopped";
+    const process::Result& r = didi("L" + std::to_string(i));
+    EXPECT_EQ(r.out, s.output);
+    EXPECT_EQ(r.status, s.status) << r.err;
+    EXPECT_TRUE(machine->memory == dos_region::of(scenarios::image_after(s)))
+        << "DOS does not see the memory the image run leaves";
+  }
+}
+
+TEST_P(LiveDos, BlockChangedByTheMachineIsNotWritten) {
+  const Outcome* machine = made(live(), "CH");
+  if (machine == nullptr) return;
+  const process::Result& r = didi("CH");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("the memory file changed while the program waited; nothing was written"),
+            std::string::npos)
+      << r.err;
+  image::Bytes want = memory_with({hello_image::file});
+  want[hello_image::file.block_start()] =
+      static_cast<uint8_t>(want[hello_image::file.block_start()] + 1);
+  EXPECT_TRUE(machine->memory == dos_region::of(want)) << "the string was written";
+}
+
+TEST_P(LiveDos, SigtermAtEachWaitLeavesTheMachineRunning) {
+  for (size_t i = 0; i < sigterm_firsts.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Outcome* machine = made(live(), "T" + std::to_string(i));
+    if (machine == nullptr) continue;
+    EXPECT_EQ(machine->status, 0);
+    EXPECT_EQ(didi("T" + std::to_string(i)).status, 128 + SIGTERM);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, LiveDos, testing::ValuesIn(kernels), KernelNamed());
 
 }  // namespace
