@@ -77,6 +77,37 @@ INSTANTIATE_TEST_SUITE_P(
                  "lost"}),
     cases::Named());
 
+// didi-image's list and show read the machine as they read an image, and
+// let it go.
+TEST(Live, ListAndShowAsOnTheImage) {
+  process::TempDir dir;
+  image::Bytes memory = hello_memory();
+  memory[hello_image::file.data_start()] = 'H';
+  memory[hello_image::file.data_start() + 1] = 'I';
+  process::write_file(dir.path("m.img"), std::string(memory.begin(), memory.end()));
+  FakeStub stub(memory);
+  for (std::vector<std::string> command :
+       {std::vector<std::string>{"list"}, std::vector<std::string>{"show", "HELLO", "--hex"}}) {
+    std::vector<std::string> on_image = {DIDI_IMAGE_BINARY, command[0], dir.path("m.img")};
+    std::vector<std::string> on_machine = {DIDI_IMAGE_BINARY, command[0], "--gdb", stub.address()};
+    on_image.insert(on_image.end(), command.begin() + 1, command.end());
+    on_machine.insert(on_machine.end(), command.begin() + 1, command.end());
+    process::Result image = process::run(on_image, "");
+    process::Result machine = process::run(on_machine, "");
+    EXPECT_EQ(machine.status, 0) << machine.err;
+    EXPECT_EQ(machine.out, image.out);
+    EXPECT_FALSE(stub.left_stopped());
+  }
+  FakeStub protected_machine(memory, FakeStub::protected_mode);
+  process::Result r =
+      process::run({DIDI_IMAGE_BINARY, "list", "--gdb", protected_machine.address()}, "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "didi-image: " + protected_machine.address() +
+                       ": the machine is not in real mode, whose memory is read: protected mode "
+                       "(CR0.PE is set)\n");
+  EXPECT_FALSE(protected_machine.left_stopped());
+}
+
 TEST(Live, NothingListening) {
   std::string address;
   {

@@ -348,4 +348,50 @@ Result detach(Remote& remote) {
   return is_ok(reply, length) ? ok : refused;
 }
 
+namespace {
+
+// The i386 target description's numbers (QEMU's), and the bits that say
+// that the machine is not in real mode.
+constexpr unsigned eflags_register = 9;
+constexpr unsigned cr0_register = 19;
+constexpr uint64_t protection_enable = 1;             // CR0.PE
+constexpr uint64_t virtual_8086 = uint64_t{1} << 17;  // EFLAGS.VM
+
+// HOST:PORT, or [HOST]:PORT, split into parts.
+bool split_address(const char* address, char (&host)[256], const char** port) {
+  const char* colon = strrchr(address, ':');
+  if (colon == nullptr || colon == address || colon[1] == 0) return false;
+  size_t length = static_cast<size_t>(colon - address);
+  if (address[0] == '[' && length > 2 && address[length - 1] == ']') {
+    ++address;
+    length -= 2;
+  }
+  if (length >= sizeof host) return false;
+  memcpy(host, address, length);
+  host[length] = 0;
+  *port = colon + 1;
+  return true;
+}
+
+}  // namespace
+
+Result attach(Remote& remote, const char* address, Mode* mode) {
+  char host[256];
+  const char* port;
+  if (!split_address(address, host, &port)) {
+    errno = EINVAL;
+    return failed;
+  }
+  Result result = connect_to(remote, host, port);
+  if (result == ok) result = stop_reason(remote);
+  if (result == ok) result = greet(remote);
+  uint64_t cr0 = 0, eflags = 0;
+  if (result == ok) result = read_register(remote, cr0_register, &cr0);
+  if (result == ok) result = read_register(remote, eflags_register, &eflags);
+  *mode = (cr0 & protection_enable) != 0 ? protected_mode
+          : (eflags & virtual_8086) != 0 ? virtual_8086_mode
+                                         : real_mode;
+  return result;
+}
+
 }  // namespace gdb

@@ -67,4 +67,12 @@ Result write_memory(Remote& remote, uint32_t at, const uint8_t* bytes, uint32_t 
 Result resume(Remote& remote);
 Result detach(Remote& remote);
 
+// What a machine runs in, as its registers say.
+enum Mode { real_mode, protected_mode, virtual_8086_mode };
+
+// Connects to the stub at address (HOST:PORT, or [HOST]:PORT for IPv6), which
+// stops the machine, greets it and reads its mode. On ok the machine is
+// stopped; on failed with errno EINVAL the address is not HOST:PORT.
+Result attach(Remote& remote, const char* address, Mode* mode);
+
 }  // namespace gdb

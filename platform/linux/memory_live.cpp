@@ -29,13 +29,6 @@ bool stopped = false;   // by this program, and not let go yet
 // The reachable stretch as the machine held it when the program started.
 uint8_t view[view_bytes];
 
-// The i386 target description's numbers (QEMU's), and the bits that say
-// that the machine is not in real mode.
-const unsigned eflags_register = 9;
-const unsigned cr0_register = 19;
-const uint64_t protection_enable = 1;             // CR0.PE
-const uint64_t virtual_8086 = uint64_t{1} << 17;  // EFLAGS.VM
-
 // Detaching lets the machine go on, and the stub wait for the next debugger.
 void let_go_if_stopped() {
   if (!stopped) return;
@@ -60,31 +53,6 @@ void check(gdb::Result result, const char* what) {
   // A stub that does not answer, or is gone, would not take the detach.
   if (result != gdb::refused) stopped = false;
   live_failure(what, reason_of(result));
-}
-
-void check_real_mode() {
-  const char* what = "cannot read the machine's registers";
-  uint64_t cr0 = 0, eflags = 0;
-  check(gdb::read_register(remote, cr0_register, &cr0), what);
-  check(gdb::read_register(remote, eflags_register, &eflags), what);
-  const char* refusal = "the machine is not in real mode, whose memory the program reads";
-  if ((cr0 & protection_enable) != 0) live_failure(refusal, "protected mode (CR0.PE is set)");
-  if ((eflags & virtual_8086) != 0) live_failure(refusal, "virtual-8086 mode (EFLAGS.VM is set)");
-}
-
-// HOST:PORT, or [HOST]:PORT for an IPv6 address, split in place.
-bool split_address(char* address, const char** host, const char** port) {
-  char* colon = strrchr(address, ':');
-  if (colon == nullptr || colon == address || colon[1] == 0) return false;
-  *colon = 0;
-  *port = colon + 1;
-  *host = address;
-  size_t length = strlen(address);
-  if (address[0] == '[' && length > 2 && address[length - 1] == ']') {
-    address[length - 1] = 0;
-    *host = address + 1;
-  }
-  return true;
 }
 
 // Whether the machine holds the count bytes of the view at linear now.
@@ -146,17 +114,18 @@ void save_live(FarAddress dest, const char* text) {
 
 void open_memory_live(const char* address) {
   stub = address;
-  static char parts[256];
-  const char *host, *port;
-  if (strlen(address) >= sizeof parts || !split_address(strcpy(parts, address), &host, &port)) {
+  hold_ending_signals();  // from here the machine may be stopped
+  gdb::Mode mode;
+  gdb::Result attached = gdb::attach(remote, address, &mode);
+  if (attached == gdb::failed && errno == EINVAL) {
     host_failure(address, "cannot reach the machine", "not HOST:PORT");
   }
-  hold_ending_signals();  // from here the machine may be stopped
-  check(gdb::connect_to(remote, host, port), "cannot connect to the machine's debugging stub");
-  stopped = true;  // a stub stops the machine when a debugger connects
-  check(gdb::stop_reason(remote), "cannot stop the machine");
-  check(gdb::greet(remote), "cannot read the machine's registers");
-  check_real_mode();
+  stopped = remote.fd >= 0;  // a stub stops the machine when a debugger connects
+  check(attached, remote.fd >= 0 ? "cannot stop the machine"
+                                 : "cannot connect to the machine's debugging stub");
+  const char* refusal = "the machine is not in real mode, whose memory the program reads";
+  if (mode == gdb::protected_mode) live_failure(refusal, "protected mode (CR0.PE is set)");
+  if (mode == gdb::virtual_8086_mode) live_failure(refusal, "virtual-8086 mode (EFLAGS.VM is set)");
   check(gdb::read_memory(remote, view_start, view, view_bytes), "cannot read the machine's memory");
   check(gdb::resume(remote), "cannot let the machine go on");
   stopped = false;

@@ -8,6 +8,7 @@
 #include "failure.h"
 #include "image_file.h"
 #include "layout.h"
+#include "live_memory.h"
 #include "locate.h"
 #include "new_image.h"
 
@@ -30,6 +31,7 @@ void only_options(const Invocation& invocation, Accepted accepted, const char* c
                       : invocation.at && !accepted.at       ? "--at"
                       : invocation.force && !accepted.force ? "--force"
                       : invocation.hex && !accepted.hex     ? "--hex"
+                      : invocation.gdb && !accepted.gdb     ? "--gdb"
                                                             : nullptr;
   if (stray != nullptr) {
     refuse(std::string("option '") + stray + "' does not go with " + command);
@@ -204,9 +206,15 @@ int command_add(const Invocation& invocation) {
   return status_ok;
 }
 
-int command_list(const Invocation& invocation) {
+// What list and show read: the image, or the running machine.
+Bytes memory_of(const Invocation& invocation) {
+  if (invocation.gdb) return live_memory(*invocation.gdb);
   ImageFile image(invocation.operands[0], ImageFile::Access::read);
-  const Bytes& bytes = image.bytes();
+  return image.bytes();
+}
+
+int command_list(const Invocation& invocation) {
+  const Bytes bytes = memory_of(invocation);
   auto files = image::find_memory_files(bytes);
   if (files.empty()) {
     std::printf("no memory files: none has its name in the scan window %s..%s\n",
@@ -230,8 +238,7 @@ int command_list(const Invocation& invocation) {
 }
 
 int command_show(const Invocation& invocation) {
-  ImageFile image(invocation.operands[0], ImageFile::Access::read);
-  const Bytes& bytes = image.bytes();
+  const Bytes bytes = memory_of(invocation);
   for (const auto& file : image::find_memory_files(bytes)) {
     if (file.name != invocation.operands[1]) continue;
     if (invocation.hex) {
@@ -268,14 +275,14 @@ const Command commands[] = {
     {"list",
      command_list,
      false,
-     {},
+     {.gdb = true},
      1,
      "list IMAGE",
      "the memory files, where didi shows their data"},
     {"show",
      command_show,
      false,
-     {.hex = true},
+     {.hex = true, .gdb = true},
      2,
      "show IMAGE NAME [--hex]",
      "the data area of one memory file"}};
@@ -292,8 +299,12 @@ const Command* find_command(const std::string& name) {
 int run_command(const Command& command, const Invocation& invocation) {
   return guarded([&] {
     only_options(invocation, command.accepted, command.name);
-    operands(invocation, command.operand_count, command.usage.c_str());
-    return command.run(invocation);
+    // With --gdb the machine stands where IMAGE would: the operands after it
+    // keep their places.
+    Invocation given = invocation;
+    if (given.gdb) given.operands.insert(given.operands.begin(), *given.gdb);
+    operands(given, command.operand_count, command.usage.c_str());
+    return command.run(given);
   });
 }
 

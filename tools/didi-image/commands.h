@@ -22,11 +22,12 @@ struct Invocation {
   std::optional<std::string> at;    // --at
   bool force = false;               // --force
   bool hex = false;                 // --hex
+  std::optional<std::string> gdb;   // --gdb: a running machine stands for IMAGE
 };
 
 // The options a command takes; any other that was given is a usage error.
 struct Accepted {
-  bool size = false, at = false, force = false, hex = false;
+  bool size = false, at = false, force = false, hex = false, gdb = false;
 };
 
 struct Command {

@@ -21,6 +21,10 @@ std::string usage() {
          "\n" +
          command_help() +
          "\n"
+         "With --gdb HOST:PORT in place of IMAGE, list and show read the memory of a\n"
+         "running machine in real mode through its GDB stub (QEMU's -gdb), which is\n"
+         "stopped only while it is read.\n"
+         "\n"
          "Options may stand anywhere, as --size=BYTES or --size BYTES; -- ends them.\n"
          "  -h, --help     show this help and exit\n"
          "  -V, --version  show the version and exit\n"
@@ -41,7 +45,7 @@ int with_output_checked(int status, bool changed) {
   return status_failed;
 }
 
-enum OptionCode { size_option = 256, at_option, force_option, hex_option };
+enum OptionCode { size_option = 256, at_option, force_option, hex_option, gdb_option };
 
 const option options[] = {{"help", no_argument, nullptr, 'h'},
                           {"version", no_argument, nullptr, 'V'},
@@ -49,6 +53,7 @@ const option options[] = {{"help", no_argument, nullptr, 'h'},
                           {"at", required_argument, nullptr, at_option},
                           {"force", no_argument, nullptr, force_option},
                           {"hex", no_argument, nullptr, hex_option},
+                          {"gdb", required_argument, nullptr, gdb_option},
                           {nullptr, 0, nullptr, 0}};
 
 [[noreturn]] void usage_error(const std::string& what) {
@@ -96,6 +101,9 @@ Invocation parse(int argc, char** argv, std::string* command) {
         break;
       case hex_option:
         invocation.hex = true;
+        break;
+      case gdb_option:
+        invocation.gdb = optarg;
         break;
       default:
         bad_option(argv);
