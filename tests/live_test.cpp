@@ -178,6 +178,34 @@ TEST(Live, BlockChangedWhileWaiting) {
   EXPECT_FALSE(stub.left_stopped());
 }
 
+// The string does not read back as written: the old bytes go back, and the
+// run says so.
+TEST(Live, StringThatDoesNotReadBackIsTakenOut) {
+  FakeStub stub(hello_memory(), FakeStub::garbles_a_write);
+  process::Result r = process::run({DIDI_BINARY, "--gdb", stub.address()}, hello_image::keys);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find(": cannot save the example string: the string did not read back as "
+                       "written; the old bytes were put back\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(stub.memory() == hello_memory());
+  EXPECT_FALSE(stub.left_stopped());
+}
+
+// A signal that comes while the machine is stopped for the first read acts
+// once it runs again.
+TEST(Live, SignalDuringTheReadActsOnceTheMachineRuns) {
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    FakeStub stub(hello_memory(), FakeStub::slow_reads);
+    process::Result r = run_in_two_parts(stub, "", "", [&](pid_t pid) {
+      if (pid > 0) kill(pid, signal_number);
+    });
+    EXPECT_EQ(r.status, 128 + signal_number) << r.err;  // before the dialogue's handlers
+    EXPECT_FALSE(stub.left_stopped());
+  }
+}
+
 // SIGTERM at each wait ends the program, and the machine runs on.
 TEST(Live, SigtermAtEachWait) {
   const std::string enter = keypad::enter;

@@ -30,8 +30,19 @@ void on_ending_signal(int signal_number) {
   raise(signal_number);
 }
 
-// The signals held over the save: those whose handler was installed.
-sigset_t ending_set;
+// The signals held while memory is being changed, or a machine is stopped
+// (which may come before their handlers are installed): made once.
+const sigset_t& ending_set() {
+  static const sigset_t set = [] {
+    sigset_t made;
+    sigemptyset(&made);
+    for (int signal_number : ending_signals) sigaddset(&made, signal_number);
+    const int last = SIGRTMAX;  // each of the two is a call
+    for (int s = SIGRTMIN; s <= last; ++s) sigaddset(&made, s);
+    return made;
+  }();
+  return set;
+}
 
 // Installs action for the signal unless it was ignored when the program
 // started (nohup): one call that gives back the old action, and a second
@@ -41,11 +52,7 @@ sigset_t ending_set;
 void catch_signal(int signal_number, const struct sigaction& action) {
   struct sigaction old;
   if (sigaction(signal_number, &action, &old) != 0) return;
-  if (old.sa_handler == SIG_IGN) {
-    sigaction(signal_number, &old, nullptr);
-    return;
-  }
-  sigaddset(&ending_set, signal_number);
+  if (old.sa_handler == SIG_IGN) sigaction(signal_number, &old, nullptr);
 }
 
 }  // namespace
@@ -58,7 +65,6 @@ void catch_ending_signals() {
   sigset_t all, before;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &before);
-  sigemptyset(&ending_set);
   for (int signal_number : ending_signals) catch_signal(signal_number, action);
   const int last = SIGRTMAX;  // each of the two is a call
   for (int s = SIGRTMIN; s <= last; ++s) catch_signal(s, action);
@@ -66,11 +72,11 @@ void catch_ending_signals() {
 }
 
 void hold_ending_signals() {
-  sigprocmask(SIG_BLOCK, &ending_set, nullptr);
+  sigprocmask(SIG_BLOCK, &ending_set(), nullptr);
 }
 
 void release_ending_signals() {
-  sigprocmask(SIG_UNBLOCK, &ending_set, nullptr);
+  sigprocmask(SIG_UNBLOCK, &ending_set(), nullptr);
 }
 
 }  // namespace didi

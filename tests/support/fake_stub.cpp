@@ -120,9 +120,12 @@ void FakeStub::talk(int fd) {
       if (start == std::string::npos || end == std::string::npos || in.size() < end + 3) break;
       std::string request = in.substr(start + 1, end - start - 1);
       in.erase(0, end + 3);
-      send_all(fd, "+");
       if (quirk_ == drops_mid_read && request[0] == 'm') return;
+      if (quirk_ == slow_reads && request[0] == 'm') usleep(50 * 1000);
+      // Carried out before it is acknowledged: the debugger may be gone
+      // the moment it has the acknowledgement.
       std::string reply = answer(request);
+      send_all(fd, "+");
       if (request == "c") continue;  // no answer until the machine stops
       send_all(fd, framed(reply));
       if (request == "D") return;
@@ -154,6 +157,10 @@ std::string FakeStub::answer(const std::string& request) {
     for (unsigned i = 0; i < count; ++i) {
       memory_[at + i] =
           static_cast<uint8_t>(std::stoi(request.substr(data + 2 * i, 2), nullptr, 16));
+    }
+    if (quirk_ == garbles_a_write && !garbled_) {
+      garbled_ = true;
+      memory_[at] ^= 0x40;
     }
     return "OK";
   }

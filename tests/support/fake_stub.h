@@ -15,10 +15,12 @@ class FakeStub {
  public:
   enum Quirk {
     none,
-    protected_mode,  // CR0.PE set
-    virtual_8086,    // EFLAGS.VM set
-    silent,          // takes the connection and never answers
-    drops_mid_read,  // closes the connection at the first memory read
+    protected_mode,   // CR0.PE set
+    virtual_8086,     // EFLAGS.VM set
+    silent,           // takes the connection and never answers
+    drops_mid_read,   // closes the connection at the first memory read
+    garbles_a_write,  // the first write changes other bits than it should
+    slow_reads,       // each memory read takes 50 ms
   };
 
   FakeStub(image::Bytes memory, Quirk quirk = none);
@@ -45,6 +47,7 @@ class FakeStub {
   int port_ = 0;
   std::mutex lock_;
   bool stopped_ = false;
+  bool garbled_ = false;
   std::atomic<bool> ending_{false};
   std::thread server_;
 };
