@@ -10,20 +10,13 @@
 #include <string>
 #include <thread>
 
+#include "fake_stub.h"
 #include "named_cases.h"
 #include "remote.h"
 
 namespace {
 
 using cases::PrintTo;
-
-std::string framed(const std::string& payload) {
-  unsigned sum = 0;
-  for (unsigned char c : payload) sum += c;
-  char tail[4];
-  std::snprintf(tail, sizeof tail, "#%02x", sum & 0xFF);
-  return "$" + payload + tail;
-}
 
 class Stub : public testing::Test {
  protected:
@@ -84,16 +77,16 @@ TEST_P(Receives, PacketsAsTheStubFramesThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Receives,
-    testing::Values(PacketCase{"plain", {framed("OK")}, gdb::ok, "OK", "+"},
-                    PacketCase{"after_an_ack_and_noise", {"+x" + framed("OK")}, gdb::ok, "OK", "+"},
-                    PacketCase{"escaped_bytes", {framed("a}\x03}\x04}]")}, gdb::ok, "a#$}", "+"},
-                    PacketCase{"repeated_byte", {framed("0* ")}, gdb::ok, "0000", "+"},
-                    PacketCase{"cut_anywhere", {"$O", "K", "#", "9", "a"}, gdb::ok, "OK", "+"},
-                    PacketCase{
-                        "bad_checksum_then_good", {"$OK#00", framed("OK")}, gdb::ok, "OK", "-+"},
-                    PacketCase{"too_long", {framed(std::string(80, 'x'))}, gdb::refused, "", "+"},
-                    PacketCase{"silence", {}, gdb::timed_out, "", ""},
-                    PacketCase{"half_a_packet", {"$O"}, gdb::timed_out, "", ""}),
+    testing::Values(
+        PacketCase{"plain", {rsp_packet("OK")}, gdb::ok, "OK", "+"},
+        PacketCase{"after_an_ack_and_noise", {"+x" + rsp_packet("OK")}, gdb::ok, "OK", "+"},
+        PacketCase{"escaped_bytes", {rsp_packet("a}\x03}\x04}]")}, gdb::ok, "a#$}", "+"},
+        PacketCase{"repeated_byte", {rsp_packet("0* ")}, gdb::ok, "0000", "+"},
+        PacketCase{"cut_anywhere", {"$O", "K", "#", "9", "a"}, gdb::ok, "OK", "+"},
+        PacketCase{"bad_checksum_then_good", {"$OK#00", rsp_packet("OK")}, gdb::ok, "OK", "-+"},
+        PacketCase{"too_long", {rsp_packet(std::string(80, 'x'))}, gdb::refused, "", "+"},
+        PacketCase{"silence", {}, gdb::timed_out, "", ""},
+        PacketCase{"half_a_packet", {"$O"}, gdb::timed_out, "", ""}),
     cases::Named());
 
 TEST_F(Stub, SendsFramedAndWaitsForTheAck) {
@@ -105,46 +98,46 @@ TEST_F(Stub, SendsFramedAndWaitsForTheAck) {
   });
   EXPECT_EQ(gdb::send_packet(remote_, "m1c200,4", 8), gdb::ok);
   talk.join();
-  EXPECT_EQ(heard(), framed("m1c200,4") + framed("m1c200,4"));
+  EXPECT_EQ(heard(), rsp_packet("m1c200,4") + rsp_packet("m1c200,4"));
 }
 
 TEST_F(Stub, EscapesWhatTheFramingUses) {
   say({"+"});
   EXPECT_EQ(gdb::send_packet(remote_, "a#b$c}d*", 8), gdb::ok);
-  EXPECT_EQ(heard(), framed("a}\x03"
-                            "b}\x04"
-                            "c}]d}\x0a"));
+  EXPECT_EQ(heard(), rsp_packet("a}\x03"
+                                "b}\x04"
+                                "c}]d}\x0a"));
 }
 
 TEST_F(Stub, ReadsMemoryInHex) {
-  say({"+", framed("48454c4c4f")});
+  say({"+", rsp_packet("48454c4c4f")});
   uint8_t bytes[5];
   EXPECT_EQ(gdb::read_memory(remote_, 0x1C650, bytes, 5), gdb::ok);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 5), "HELLO");
-  EXPECT_EQ(heard(), framed("m1c650,5") + "+");
+  EXPECT_EQ(heard(), rsp_packet("m1c650,5") + "+");
 }
 
 TEST_F(Stub, ErrorAnswersAreRefusals) {
-  say({"+", framed("E14")});
+  say({"+", rsp_packet("E14")});
   uint8_t bytes[2];
   EXPECT_EQ(gdb::read_memory(remote_, 0, bytes, 2), gdb::refused);
-  say({"+", framed("E01")});
+  say({"+", rsp_packet("E01")});
   EXPECT_EQ(gdb::write_memory(remote_, 0, bytes, 2), gdb::refused);
   uint64_t value;
-  say({"+", framed("")});  // a register the stub does not know
+  say({"+", rsp_packet("")});  // a register the stub does not know
   EXPECT_EQ(gdb::read_register(remote_, 19, &value), gdb::refused);
 }
 
 TEST_F(Stub, RegistersAreLittleEndian) {
-  say({"+", framed("11000060")});
+  say({"+", rsp_packet("11000060")});
   uint64_t value = 0;
   EXPECT_EQ(gdb::read_register(remote_, 19, &value), gdb::ok);
   EXPECT_EQ(value, 0x60000011u);
-  EXPECT_EQ(heard(), framed("p13") + "+");
+  EXPECT_EQ(heard(), rsp_packet("p13") + "+");
 }
 
 TEST_F(Stub, StopIsTheInterruptByteAndAStopReply) {
-  say({framed("T02thread:01;")});
+  say({rsp_packet("T02thread:01;")});
   EXPECT_EQ(gdb::stop(remote_), gdb::ok);
   EXPECT_EQ(heard(), "\x03+");
 }

@@ -9,6 +9,7 @@
 
 #include "fake_stub.h"
 #include "hello_file.h"
+#include "live_run.h"
 #include "named_cases.h"
 #include "process.h"
 #include "scenarios.h"
@@ -135,30 +136,9 @@ TEST(Live, NotWithAnImage) {
   EXPECT_EQ(r.err.rfind("didi: a memory image and --gdb do not go together\n", 0), 0u) << r.err;
 }
 
-// Runs didi on the stub with its keys in two parts and something done
-// between them, once the first part has been read.
 process::Result run_in_two_parts(FakeStub& stub, const std::string& first, const std::string& rest,
                                  const std::function<void(pid_t)>& between) {
-  process::TempDir dir;
-  process::write_file(dir.path("first"), first);
-  process::write_file(dir.path("rest"), rest);
-  std::thread act([&] {
-    std::string pid;
-    for (int i = 0; i < 500 && (pid.empty() || pid.back() != '\n'); ++i) {
-      usleep(10 * 1000);
-      pid = process::read_file(dir.path("pid"));
-    }
-    usleep(400 * 1000);
-    between(pid.empty() ? -1 : std::stoi(pid));
-  });
-  process::Result r =
-      process::run({"/bin/sh", "-c",
-                    "{ cat \"$1/first\"; sleep 1; cat \"$1/rest\"; } | "
-                    "sh -c 'echo $$ >\"$1/pid\"; exec \"$0\" --gdb \"$2\"' \"$0\" \"$1\" \"$2\"",
-                    DIDI_BINARY, dir.path(""), stub.address()},
-                   "");
-  act.join();
-  return r;
+  return didi_in_two_parts(DIDI_BINARY, stub.address(), first, rest, between);
 }
 
 // The machine changes the memory file while the program waits for the

@@ -22,8 +22,10 @@
 #include <thread>
 
 #include "dos_region.h"
+#include "fake_stub.h"
 #include "hello_file.h"
 #include "keypad_keys.h"
+#include "live_run.h"
 #include "named_cases.h"
 #include "process.h"
 #include "scenarios.h"
@@ -224,15 +226,9 @@ class Boot {
   // A port that nothing listens on now, for QEMU's stub: boots side by side
   // take different ones.
   static int free_port() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
-    socklen_t size = sizeof at;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size);
-    close(fd);
-    return ntohs(at.sin_port);
+    int port;
+    close(loopback_listener(&port));
+    return port;
   }
 
   std::vector<std::string> qemu_command() const {
@@ -668,32 +664,6 @@ DosRun live_run(const std::string& kernel, const std::string& tag, image::Bytes 
   return run;
 }
 
-// didi --gdb with its keys in two parts, and what is done between them.
-process::Result didi_in_two_parts(const std::string& stub, const std::string& first,
-                                  const std::string& rest,
-                                  const std::function<void(pid_t)>& between) {
-  process::TempDir dir;
-  process::write_file(dir.path("first"), first);
-  process::write_file(dir.path("rest"), rest);
-  std::thread act([&] {
-    std::string pid;
-    for (int i = 0; i < 500 && (pid.empty() || pid.back() != '\n'); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      pid = process::read_file(dir.path("pid"));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    between(pid.empty() ? -1 : std::stoi(pid));
-  });
-  process::Result r =
-      process::run({"/bin/sh", "-c",
-                    "{ cat \"$1/first\"; sleep 1.5; cat \"$1/rest\"; } | "
-                    "sh -c 'echo $$ >\"$1/pid\"; exec \"$0\" --gdb \"$2\"' \"$0\" \"$1\" \"$2\"",
-                    DIDI_BINARY, dir.path(""), stub},
-                   "");
-  act.join();
-  return r;
-}
-
 const std::string hello_first = "HELL9" + enter + "200" + enter;
 const std::vector<std::string> sigterm_firsts = {"HE", hello_first + "H",
                                                  hello_first + "HI" + enter};
@@ -711,14 +681,14 @@ std::vector<DosRun> live_runs(const std::string& kernel) {
   runs.push_back(live_run(
       kernel, "CH", memory_with({hello_image::file}),
       [](Monitor& monitor, const std::string& stub) {
-        return didi_in_two_parts(stub, hello_first, "HI" + enter,
+        return didi_in_two_parts(DIDI_BINARY, stub, hello_first, "HI" + enter,
                                  [&](pid_t) { monitor.type({"c"}); });
       },
       hex(hello_image::file.block_start())));
   for (size_t i = 0; i < sigterm_firsts.size(); ++i) {
     runs.push_back(live_run(kernel, "T" + std::to_string(i), memory_with({hello_image::file}),
                             [first = sigterm_firsts[i]](Monitor&, const std::string& stub) {
-                              return didi_in_two_parts(stub, first, "", [](pid_t pid) {
+                              return didi_in_two_parts(DIDI_BINARY, stub, first, "", [](pid_t pid) {
                                 if (pid > 0) kill(pid, SIGTERM);
                               });
                             }));

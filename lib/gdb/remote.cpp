@@ -142,6 +142,15 @@ bool is_stop(const char* reply, size_t length) {
   return length >= 3 && (reply[0] == 'S' || reply[0] == 'T');
 }
 
+// Sends request; its answer must be one that expected takes.
+Result ask(Remote& remote, const char* request, bool (*expected)(const char*, size_t)) {
+  char reply[256];
+  size_t length;
+  Result got = exchange(remote, request, reply, sizeof reply, &length);
+  if (got != ok) return got;
+  return expected(reply, length) ? ok : refused;
+}
+
 }  // namespace
 
 Result connect_to(Remote& remote, const char* host, const char* port) {
@@ -269,11 +278,7 @@ Result greet(Remote& remote) {
 }
 
 Result stop_reason(Remote& remote) {
-  char reply[256];
-  size_t length;
-  Result got = exchange(remote, "?", reply, sizeof reply, &length);
-  if (got != ok) return got;
-  return is_stop(reply, length) ? ok : refused;
+  return ask(remote, "?", is_stop);
 }
 
 Result read_register(Remote& remote, unsigned number, uint64_t* value) {
@@ -341,11 +346,7 @@ Result resume(Remote& remote) {
 }
 
 Result detach(Remote& remote) {
-  char reply[64];
-  size_t length;
-  Result got = exchange(remote, "D", reply, sizeof reply, &length);
-  if (got != ok) return got;
-  return is_ok(reply, length) ? ok : refused;
+  return ask(remote, "D", is_ok);
 }
 
 namespace {

@@ -10,14 +10,6 @@
 
 namespace {
 
-std::string framed(const std::string& payload) {
-  unsigned sum = 0;
-  for (unsigned char c : payload) sum += c;
-  char tail[4];
-  std::snprintf(tail, sizeof tail, "#%02x", sum & 0xFF);
-  return "$" + payload + tail;
-}
-
 void send_all(int fd, const std::string& text) {
   if (send(fd, text.data(), text.size(), MSG_NOSIGNAL) < 0) return;
 }
@@ -34,16 +26,29 @@ std::string hex_of(const uint8_t* bytes, size_t count) {
 
 }  // namespace
 
-FakeStub::FakeStub(image::Bytes memory, Quirk quirk) : memory_(std::move(memory)), quirk_(quirk) {
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+std::string rsp_packet(const std::string& payload) {
+  unsigned sum = 0;
+  for (unsigned char c : payload) sum += c;
+  char tail[4];
+  std::snprintf(tail, sizeof tail, "#%02x", sum & 0xFF);
+  return "$" + payload + tail;
+}
+
+int loopback_listener(int* port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in at{};
   at.sin_family = AF_INET;
   at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at);
+  bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
   socklen_t size = sizeof at;
-  getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size);
-  port_ = ntohs(at.sin_port);
-  listen(listener_, 1);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size);
+  *port = ntohs(at.sin_port);
+  listen(fd, 1);
+  return fd;
+}
+
+FakeStub::FakeStub(image::Bytes memory, Quirk quirk) : memory_(std::move(memory)), quirk_(quirk) {
+  listener_ = loopback_listener(&port_);
   server_ = std::thread([this] { serve(); });
 }
 
@@ -112,7 +117,7 @@ void FakeStub::talk(int fd) {
         in.erase(0, 1);
         std::lock_guard<std::mutex> hold(lock_);
         stopped_ = true;
-        send_all(fd, framed("T02thread:01;"));
+        send_all(fd, rsp_packet("T02thread:01;"));
         continue;
       }
       size_t start = in.find('$');
@@ -127,7 +132,7 @@ void FakeStub::talk(int fd) {
       std::string reply = answer(request);
       send_all(fd, "+");
       if (request == "c") continue;  // no answer until the machine stops
-      send_all(fd, framed(reply));
+      send_all(fd, rsp_packet(reply));
       if (request == "D") return;
     }
   }

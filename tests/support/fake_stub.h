@@ -11,6 +11,12 @@
 
 #include "layout.h"
 
+// payload as a packet of the remote protocol: "$payload#xx".
+std::string rsp_packet(const std::string& payload);
+
+// A socket listening on 127.0.0.1, at a port of the kernel's choosing.
+int loopback_listener(int* port);
+
 class FakeStub {
  public:
   enum Quirk {
