@@ -1,0 +1,46 @@
+#!/bin/sh
+# Boots FreeDOS under QEMU with the demo's memory files laid in its memory and
+# QEMU's GDB stub on 127.0.0.1:PORT (1234 unless given), and runs didi --gdb
+# on it; the machine runs WAITKEY, which ends the boot at a key typed in its
+# window, or when this script ends. Needs the build (scripts/test.sh or
+# scripts/demo.sh with Open Watcom), qemu-system-i386, mtools and the FreeDOS
+# kernel (DIDI_FREEDOS_DIR, or ../shared/freedos).
+set -eu
+cd "$(dirname "$0")/.."
+port=${1:-1234}
+kernel_dir=${DIDI_FREEDOS_DIR:-../shared/freedos}
+for needed in build/didi build/tools/didi-image build/dos/TESTRUN.COM build/dos/WAITKEY.COM \
+  "$kernel_dir/KERNEL.SYS" "$kernel_dir/fat12-boot.bin"; do
+  [ -f "$needed" ] || { echo "live_demo: $needed is missing" >&2; exit 2; }
+done
+work=$(mktemp -d)
+trap 'kill "$qemu" 2>/dev/null || true; rm -rf "$work"' EXIT
+export MTOOLSRC=/dev/null
+tool=build/tools/didi-image
+$tool new "$work/m.img" --size 0x40000 --force
+for file in "HELLO 200" "DATA 100" "NOTES 1000" "log 512"; do
+  # shellcheck disable=SC2086  # name and size
+  $tool add "$work/m.img" $file >/dev/null
+done
+python3 -c "import sys; d = open(sys.argv[1], 'rb').read()[0x1C000:0x34000].rstrip(b'\0');
+open(sys.argv[2], 'wb').write(d)" "$work/m.img" "$work/MDEMO.BIN"
+printf 'A:\\WAITKEY.COM - OUT.TXT MDEMO.BIN\r\n' >"$work/RUNS.TXT"
+printf 'SHELL=A:\\TESTRUN.COM A:\\RUNS.TXT\r\n' >"$work/FDCONFIG.SYS"
+mformat -C -i "$work/a.img" -f 1440 -B "$kernel_dir/fat12-boot.bin" ::
+mcopy -i "$work/a.img" "$kernel_dir/KERNEL.SYS" build/dos/TESTRUN.COM build/dos/WAITKEY.COM \
+  "$work/FDCONFIG.SYS" "$work/RUNS.TXT" "$work/MDEMO.BIN" ::
+qemu-system-i386 -drive file="$work/a.img",if=floppy,format=raw -boot a -display none \
+  -no-reboot -monitor none -serial file:"$work/serial.log" -gdb tcp:127.0.0.1:"$port" &
+qemu=$!
+while ! grep -q READY "$work/serial.log" 2>/dev/null; do sleep 0.1; done
+{
+  echo "FreeDOS runs, its stub on 127.0.0.1:$port. What is in its memory:"
+  $tool list --gdb "127.0.0.1:$port"
+  echo
+  echo "Try HELL9 (the 9 key types O), Enter, 200, Enter, a string, Enter."
+} >&2
+status=0
+build/didi --gdb "127.0.0.1:$port" || status=$?
+echo >&2
+$tool show --gdb "127.0.0.1:$port" HELLO >&2 || true
+exit $status
