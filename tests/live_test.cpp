@@ -109,6 +109,15 @@ TEST(Live, ListAndShowAsOnTheImage) {
   EXPECT_FALSE(protected_machine.left_stopped());
 }
 
+// A host name is looked up; every address it has is tried in turn.
+TEST(Live, HostByName) {
+  FakeStub stub(hello_memory());
+  std::string port = stub.address().substr(stub.address().rfind(':') + 1);
+  process::Result r = process::run({DIDI_BINARY, "--gdb", "localhost:" + port}, hello_image::keys);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(stub.left_stopped());
+}
+
 TEST(Live, NothingListening) {
   std::string address;
   {
