@@ -13,22 +13,13 @@ cd "$(dirname "$0")/.."
 top=$(pwd)
 kernel_dir=${DIDI_FREEDOS_DIR:-../shared/freedos}
 work=$(mktemp -d)
-trap 'kill "$qemu" 2>/dev/null || true; rm -rf "$work"' EXIT
-export MTOOLSRC=/dev/null
+qemu=
+trap '[ -z "$qemu" ] || kill "$qemu" 2>/dev/null; rm -rf "$work"' EXIT
 build/tools/didi-image new "$work/m.img" --size 0x40000 --force
 build/tools/didi-image add "$work/m.img" HELLO 200 --at 0x1C650 >/dev/null
-python3 -c "import sys; d = open(sys.argv[1], 'rb').read()[0x1C000:0x34000].rstrip(b'\0');
-open(sys.argv[2], 'wb').write(d)" "$work/m.img" "$work/MHELLO.BIN"
-printf 'A:\\WAITKEY.COM - OUT.TXT MHELLO.BIN\r\n' >"$work/RUNS.TXT"
-printf 'SHELL=A:\\TESTRUN.COM A:\\RUNS.TXT\r\n' >"$work/FDCONFIG.SYS"
-mformat -C -i "$work/a.img" -f 1440 -B "$kernel_dir/fat12-boot.bin" ::
-mcopy -i "$work/a.img" "$kernel_dir/KERNEL.SYS" build/dos/TESTRUN.COM build/dos/WAITKEY.COM \
-  "$work/FDCONFIG.SYS" "$work/RUNS.TXT" "$work/MHELLO.BIN" ::
 port=$(python3 -c "import socket; s = socket.socket(); s.bind(('127.0.0.1', 0)); print(s.getsockname()[1])")
-qemu-system-i386 -drive file="$work/a.img",if=floppy,format=raw -boot a -display none \
-  -no-reboot -monitor none -serial file:"$work/serial.log" -gdb tcp:127.0.0.1:"$port" &
-qemu=$!
-while ! grep -q READY "$work/serial.log" 2>/dev/null; do sleep 0.1; done
+. scripts/lib/waiting_machine.sh
+boot_waiting_machine "$work" "$kernel_dir" "$port" "$work/m.img"
 stub=127.0.0.1:$port
 
 # time_runs NAME KEYS COMMAND...: the median and slowest of 20 runs, in ms.

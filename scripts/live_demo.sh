@@ -14,25 +14,16 @@ for needed in build/didi build/tools/didi-image build/dos/TESTRUN.COM build/dos/
   [ -f "$needed" ] || { echo "live_demo: $needed is missing" >&2; exit 2; }
 done
 work=$(mktemp -d)
-trap 'kill "$qemu" 2>/dev/null || true; rm -rf "$work"' EXIT
-export MTOOLSRC=/dev/null
+qemu=
+trap '[ -z "$qemu" ] || kill "$qemu" 2>/dev/null; rm -rf "$work"' EXIT
 tool=build/tools/didi-image
 $tool new "$work/m.img" --size 0x40000 --force
 for file in "HELLO 200" "DATA 100" "NOTES 1000" "log 512"; do
   # shellcheck disable=SC2086  # name and size
   $tool add "$work/m.img" $file >/dev/null
 done
-python3 -c "import sys; d = open(sys.argv[1], 'rb').read()[0x1C000:0x34000].rstrip(b'\0');
-open(sys.argv[2], 'wb').write(d)" "$work/m.img" "$work/MDEMO.BIN"
-printf 'A:\\WAITKEY.COM - OUT.TXT MDEMO.BIN\r\n' >"$work/RUNS.TXT"
-printf 'SHELL=A:\\TESTRUN.COM A:\\RUNS.TXT\r\n' >"$work/FDCONFIG.SYS"
-mformat -C -i "$work/a.img" -f 1440 -B "$kernel_dir/fat12-boot.bin" ::
-mcopy -i "$work/a.img" "$kernel_dir/KERNEL.SYS" build/dos/TESTRUN.COM build/dos/WAITKEY.COM \
-  "$work/FDCONFIG.SYS" "$work/RUNS.TXT" "$work/MDEMO.BIN" ::
-qemu-system-i386 -drive file="$work/a.img",if=floppy,format=raw -boot a -display none \
-  -no-reboot -monitor none -serial file:"$work/serial.log" -gdb tcp:127.0.0.1:"$port" &
-qemu=$!
-while ! grep -q READY "$work/serial.log" 2>/dev/null; do sleep 0.1; done
+. scripts/lib/waiting_machine.sh
+boot_waiting_machine "$work" "$kernel_dir" "$port" "$work/m.img"
 {
   echo "FreeDOS runs, its stub on 127.0.0.1:$port. What is in its memory:"
   $tool list --gdb "127.0.0.1:$port"
