@@ -1,6 +1,5 @@
 #include "found_block.h"
 
-#include "format.h"
 #include "memwin.h"
 
 namespace didi {
@@ -30,7 +29,6 @@ void split(FarAddress at, uint32_t count, Piece (&runs)[max_pieces]) {
 bool block_as_found(FarAddress dest,
                     bool (*same)(uint32_t linear, uint32_t count, const uint8_t* view)) {
   using namespace format;
-  static_assert(most_checked == header_bytes + data_offset);
   uint16_t name = static_cast<uint16_t>(dest.ofs - data_offset);
   FarAddress header = {dest.seg, static_cast<uint16_t>(name - header_bytes)};
   uint16_t size = static_cast<uint16_t>(peek_byte(header.seg, header.ofs) |

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "address.h"
+#include "format.h"
 #include "shared_image.h"
 
 namespace didi {
@@ -15,7 +16,7 @@ void split(FarAddress at, uint32_t count, Piece (&runs)[max_pieces]);
 
 // The most bytes one check compares: a header and the bytes from the name to
 // the data area, which hold any name the dialogue takes.
-const uint32_t most_checked = 3 + 18;
+const uint32_t most_checked = format::header_bytes + format::data_offset;
 
 // Whether the memory file whose data area is at dest is as the locator found
 // it: its header, the bytes from its name to the data area and its trailer,
