@@ -376,6 +376,20 @@ bool split_address(const char* address, char (&host)[256], const char** port) {
 
 }  // namespace
 
+const char* reason(Result result) {
+  static_assert(answer_ms == 5000, "the text below says 5 seconds");
+  if (result == timed_out) return "the debugging stub did not answer within 5 seconds";
+  if (result == refused) return "the debugging stub refused the request";
+  if (errno == ECONNRESET || errno == EPIPE) return "the connection to the debugging stub was lost";
+  return strerror(errno);
+}
+
+const char* mode_name(Mode mode) {
+  if (mode == protected_mode) return "protected mode (CR0.PE is set)";
+  if (mode == virtual_8086_mode) return "virtual-8086 mode (EFLAGS.VM is set)";
+  return nullptr;
+}
+
 Result attach(Remote& remote, const char* address, Mode* mode) {
   char host[256];
   const char* port;

@@ -17,9 +17,12 @@ enum Result {
   refused,    // the stub answered with an error (E nn) or nothing it should
 };
 
+// How long each answer may take, unless a Remote says otherwise.
+constexpr int answer_ms = 5000;
+
 struct Remote {
   int fd = -1;
-  int timeout_ms = 5000;  // for each answer
+  int timeout_ms = answer_ms;
   // What the stub sent and the client has not taken yet.
   uint8_t in[4096];
   size_t in_next = 0, in_length = 0;
@@ -67,8 +70,16 @@ Result write_memory(Remote& remote, uint32_t at, const uint8_t* bytes, uint32_t 
 Result resume(Remote& remote);
 Result detach(Remote& remote);
 
+// Why a call did not succeed, for people: a phrase, or errno's text (for a
+// Remote with the default time limit).
+const char* reason(Result result);
+
 // What a machine runs in, as its registers say.
 enum Mode { real_mode, protected_mode, virtual_8086_mode };
+
+// A mode other than real mode, for people, with the bit that says so; null
+// for real mode.
+const char* mode_name(Mode mode);
 
 // Connects to the stub at address (HOST:PORT, or [HOST]:PORT for IPv6), which
 // stops the machine, greets it and reads its mode. On ok the machine is

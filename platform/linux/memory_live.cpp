@@ -36,13 +36,6 @@ void let_go_if_stopped() {
   gdb::detach(remote);
 }
 
-const char* reason_of(gdb::Result result) {
-  if (result == gdb::timed_out) return "the debugging stub did not answer within 5 seconds";
-  if (result == gdb::refused) return "the debugging stub refused the request";
-  if (errno == ECONNRESET || errno == EPIPE) return "the connection to the debugging stub was lost";
-  return strerror(errno);
-}
-
 [[noreturn]] void live_failure(const char* what, const char* reason) {
   let_go_if_stopped();
   host_failure(stub, what, reason);
@@ -52,7 +45,7 @@ void check(gdb::Result result, const char* what) {
   if (result == gdb::ok) return;
   // A stub that does not answer, or is gone, would not take the detach.
   if (result != gdb::refused) stopped = false;
-  live_failure(what, reason_of(result));
+  live_failure(what, gdb::reason(result));
 }
 
 // Whether the machine holds the count bytes of the view at linear now.
@@ -105,7 +98,7 @@ void save_live(FarAddress dest, const char* text) {
   stopped = false;
   gdb::Result detached = gdb::detach(remote);
   if (detached != gdb::ok) {
-    say(stub, "the string was saved, but the machine may still be stopped", reason_of(detached));
+    say(stub, "the string was saved, but the machine may still be stopped", gdb::reason(detached));
   }
   release_ending_signals();
 }
@@ -124,8 +117,7 @@ void open_memory_live(const char* address) {
   check(attached, remote.fd >= 0 ? "cannot stop the machine"
                                  : "cannot connect to the machine's debugging stub");
   const char* refusal = "the machine is not in real mode, whose memory the program reads";
-  if (mode == gdb::protected_mode) live_failure(refusal, "protected mode (CR0.PE is set)");
-  if (mode == gdb::virtual_8086_mode) live_failure(refusal, "virtual-8086 mode (EFLAGS.VM is set)");
+  if (mode != gdb::real_mode) live_failure(refusal, gdb::mode_name(mode));
   check(gdb::read_memory(remote, view_start, view, view_bytes), "cannot read the machine's memory");
   check(gdb::resume(remote), "cannot let the machine go on");
   stopped = false;

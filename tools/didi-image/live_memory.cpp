@@ -9,13 +9,6 @@
 
 namespace {
 
-const char* reason_of(gdb::Result result) {
-  if (result == gdb::timed_out) return "the debugging stub did not answer within 5 seconds";
-  if (result == gdb::refused) return "the debugging stub refused the request";
-  if (errno == ECONNRESET || errno == EPIPE) return "the connection to the debugging stub was lost";
-  return std::strerror(errno);
-}
-
 // The machine stopped by this program, let go when it goes out of scope.
 struct Stopped {
   gdb::Remote remote;
@@ -39,12 +32,10 @@ image::Bytes live_memory(const std::string& address) {
     if (attached != gdb::refused) gdb::disconnect(machine.remote);  // it would not take a detach
     fail(address,
          connected ? "cannot stop the machine" : "cannot connect to the machine's debugging stub",
-         reason_of(attached));
+         gdb::reason(attached));
   }
   const char* refusal = "the machine is not in real mode, whose memory is read";
-  if (mode == gdb::protected_mode) fail(address, refusal, "protected mode (CR0.PE is set)");
-  if (mode == gdb::virtual_8086_mode)
-    fail(address, refusal, "virtual-8086 mode (EFLAGS.VM is set)");
+  if (mode != gdb::real_mode) fail(address, refusal, gdb::mode_name(mode));
   using didi::format::reach_bytes;
   using didi::format::reach_start;
   image::Bytes bytes(reach_start + reach_bytes, 0);
@@ -52,7 +43,7 @@ image::Bytes live_memory(const std::string& address) {
       gdb::read_memory(machine.remote, reach_start, bytes.data() + reach_start, reach_bytes);
   if (read != gdb::ok) {
     if (read != gdb::refused) gdb::disconnect(machine.remote);
-    fail(address, "cannot read the machine's memory", reason_of(read));
+    fail(address, "cannot read the machine's memory", gdb::reason(read));
   }
   return bytes;
 }
