@@ -64,13 +64,13 @@ LockResult lock_image(int fd, int how, void (*say_waiting)()) {
   return lock_timed_out;
 }
 
+}  // namespace
+
 bool still_named(int fd, const char* path) {
   struct stat opened, named;
   return fstat(fd, &opened) == 0 && stat(path, &named) == 0 && opened.st_dev == named.st_dev &&
          opened.st_ino == named.st_ino;
 }
-
-}  // namespace
 
 Hold hold_image(int fd, const char* path, int how, void (*say_waiting)()) {
   Hold held = {hold_failed, 0};

@@ -36,6 +36,10 @@ Hold hold_image(int fd, const char* path, int how, void (*say_waiting)());
 // Lets the lock go; nothing if none is held.
 void let_go_image(int fd);
 
+// Whether path still names the file that fd was opened on, and not one made
+// anew in its place.
+bool still_named(int fd, const char* path);
+
 // The most pieces one change writes (didi's string may wrap within its
 // segment: two runs).
 const size_t max_pieces = 2;

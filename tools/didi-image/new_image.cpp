@@ -13,6 +13,7 @@
 
 #include "failure.h"
 #include "image_file.h"
+#include "shared_image.h"
 
 namespace {
 
@@ -105,11 +106,7 @@ int locked_temporary(const std::string& path, std::string* temporary) {
     if (fd >= 0) std::snprintf(temporary_path, sizeof temporary_path, "%s", temporary->c_str());
     sigprocmask(SIG_SETMASK, &before, nullptr);
     if (fd < 0) fail(path, "cannot make the image", std::strerror(made));
-    struct stat opened, named;
-    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &opened) == 0 &&
-        stat(temporary->c_str(), &named) == 0 && same_file(opened, named)) {
-      return fd;
-    }
+    if (flock(fd, LOCK_EX) == 0 && didi::still_named(fd, temporary->c_str())) return fd;
     forget_temporary();
     close(fd);
   }
