@@ -7,15 +7,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build --parallel --target didi didi-image
 image=build/demo.img
 tool=build/tools/didi-image
-if [ ! -f "$image" ]; then
-  $tool new "$image.tmp" --force
-  $tool add "$image.tmp" HELLO 200 >/dev/null
-  $tool add "$image.tmp" DATA 100 >/dev/null
-  $tool add "$image.tmp" NOTES 1000 >/dev/null
-  $tool add "$image.tmp" log 512 >/dev/null
-  $tool add "$image.tmp" BIG 65000 >/dev/null
-  mv "$image.tmp" "$image"
-fi
+[ -f "$image" ] || scripts/make_demo_image.sh "$tool" "$image"
 {
   echo
   echo "The memory files in $image:"

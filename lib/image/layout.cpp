@@ -35,13 +35,13 @@ std::optional<MemoryFile> file_at(const Bytes& b, uint32_t p) {
 void lay_memory_file(Bytes& bytes, const MemoryFile& file) {
   uint8_t low = static_cast<uint8_t>(file.size & 0xFF);
   uint8_t high = static_cast<uint8_t>(file.size >> 8);
-  auto block = bytes.begin() + file.block_start();
+  uint8_t* block = bytes.data() + file.block_start();
   std::fill(block, block + file.size, uint8_t{0});
   block[0] = low;
   block[1] = high;
   block[2] = didi::format::header_mark;
   std::copy(file.name.begin(), file.name.end(), block + didi::format::header_bytes);
-  auto trailer = bytes.begin() + (file.name_at + file.size - didi::format::trailer_back);
+  uint8_t* trailer = bytes.data() + (file.name_at + file.size - didi::format::trailer_back);
   trailer[0] = didi::format::trailer_mark;
   trailer[1] = low;
   trailer[2] = high;
@@ -109,7 +109,7 @@ std::string escaped(std::string_view text) {
 Bytes memory_view_of(const Bytes& bytes, uint32_t start, uint32_t count) {
   Bytes view(count, 0xFF);
   if (bytes.size() > start) {
-    std::copy_n(bytes.begin() + start, std::min<size_t>(bytes.size() - start, count), view.begin());
+    std::copy_n(bytes.data() + start, std::min<size_t>(bytes.size() - start, count), view.data());
   }
   return view;
 }

@@ -1,0 +1,53 @@
+// The module's entry points: the page fills the memory view, then runs the
+// dialogue, and unwinds and rewinds it around each key wait (binaryen's
+// Asyncify, on the key-wait import alone).
+#include <stdint.h>
+
+#include "commit.h"
+#include "console.h"
+#include "memwin.h"
+#include "zudovor.h"
+
+#define DIDI_TO_PAGE(name) extern "C" __attribute__((export_name(#name)))
+
+namespace {
+
+// Where the dialogue's call stack is kept while the page waits for a key:
+// the two words Asyncify reads (where the saved stack is, and where its room
+// ends), then the room. Waits happen four calls deep; 1 KiB holds them many
+// times over.
+struct UnwoundStack {
+  uint32_t next;
+  uint32_t end;
+  uint8_t room[1024];
+};
+
+UnwoundStack unwound;
+
+}  // namespace
+
+DIDI_TO_PAGE(memory_view) uint8_t* memory_view() {
+  return didi::memory_view;
+}
+
+DIDI_TO_PAGE(memory_view_bytes) uint32_t memory_view_bytes() {
+  return didi::view_bytes;
+}
+
+DIDI_TO_PAGE(memory_view_start) uint32_t memory_view_start() {
+  return didi::view_start;
+}
+
+// Readies the unwound stack's room, empty, and says where it is.
+DIDI_TO_PAGE(unwound_stack) UnwoundStack* unwound_stack() {
+  unwound.next = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(unwound.room));
+  unwound.end =
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(unwound.room + sizeof unwound.room));
+  return &unwound;
+}
+
+// The whole run; it ends in page::finish, which does not return.
+DIDI_TO_PAGE(run) void run() {
+  didi::start_console();
+  didi::exit(didi::main());
+}

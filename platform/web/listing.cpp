@@ -1,0 +1,58 @@
+// The page's map of the scan window, from the code didi-image's list runs:
+// the memory files of an image and what didi makes of each. A module of its
+// own, with the C++ library, beside the dialogue's, which has none.
+#include <cstdint>
+
+#include "layout.h"
+#include "locate.h"
+
+#define DIDI_TO_PAGE(name) extern "C" __attribute__((export_name(#name)))
+
+namespace {
+
+// One memory file as the map shows it.
+struct Entry {
+  uint32_t name_at;  // linear
+  uint32_t size;
+  uint32_t kind;   // Verdict::Kind: opens, met_earlier, size_mismatch
+  uint32_t first;  // on met_earlier: where didi meets the name first
+  uint32_t seg;    // on opens: the data area's address as didi shows it
+  uint32_t ofs;
+  uint32_t may_fail;  // on opens: didi warns that the address modif may fail
+  char name[didi::format::max_name + 1];
+};
+
+image::Bytes image_bytes;
+std::vector<Entry> entries;
+
+Entry entry_of(const image::MemoryFile& file) {
+  Verdict verdict = verdict_of(image_bytes, file);
+  Entry entry{file.name_at,      file.size,         verdict.kind,           verdict.first,
+              verdict.found.seg, verdict.found.ofs, verdict.found.may_fail, {}};
+  file.name.copy(entry.name, didi::format::max_name);
+  return entry;
+}
+
+}  // namespace
+
+// Room for an image of length bytes, for the page to fill.
+DIDI_TO_PAGE(image_room) uint8_t* image_room(uint32_t length) {
+  image_bytes.assign(length, 0);
+  return image_bytes.data();
+}
+
+// Lists the memory files of the image in the room; returns how many there are.
+DIDI_TO_PAGE(list_files) uint32_t list_files() {
+  entries.clear();
+  for (const auto& file : image::find_memory_files(image_bytes)) entries.push_back(entry_of(file));
+  return static_cast<uint32_t>(entries.size());
+}
+
+// The entries that list_files made, one after another.
+DIDI_TO_PAGE(file_entries) const Entry* file_entries() {
+  return entries.data();
+}
+
+DIDI_TO_PAGE(entry_bytes) uint32_t entry_bytes() {
+  return sizeof(Entry);
+}

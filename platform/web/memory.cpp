@@ -1,0 +1,47 @@
+// The memory window's scan and its one write. The module has no C library:
+// the scan compares bytes itself, which for the 32 KiB the locator reads
+// takes well under a millisecond.
+#include "commit.h"
+#include "memwin.h"
+#include "page.h"
+
+namespace didi {
+
+uint8_t memory_view[view_bytes];
+
+namespace {
+
+bool stands_at(const uint8_t* bytes, const char* text, uint8_t count) {
+  for (uint8_t i = 0; i < count; ++i) {
+    if (bytes[i] != static_cast<uint8_t>(text[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+uint16_t find_bytes(uint16_t seg, uint16_t ofs, uint16_t end, const char* text, uint8_t count) {
+  const uint8_t* bytes = memory_view + (uint32_t{seg} * 16u - view_start);
+  for (; ofs < end; ++ofs) {
+    if (stands_at(bytes + ofs, text, count)) return ofs;
+  }
+  return end;
+}
+
+FarAddress _fstrcpy(FarAddress dest, const char* text) {
+  commit_output();
+  uint32_t count = 0;
+  while (text[count] != 0) ++count;
+  ++count;  // and the NUL
+  uint32_t segment_base = uint32_t{dest.seg} * 16u;
+  // The page refuses first if the image cannot take every byte.
+  page::save(segment_base, dest.ofs, text, count);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint16_t ofs = static_cast<uint16_t>(dest.ofs + i);
+    memory_view[segment_base + ofs - view_start] = static_cast<uint8_t>(text[i]);
+  }
+  mark_saved();
+  return dest;
+}
+
+}  // namespace didi

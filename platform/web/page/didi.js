@@ -1,0 +1,482 @@
+"use strict";
+// The page around the two modules: the dialogue (didi's core on the page's
+// console and memory window) and the map (didi-image's listing). Each run is
+// a fresh instance of the dialogue; its key waits unwind it (Asyncify) and a
+// key winds it back.
+(() => {
+  const $ = (id) => document.getElementById(id);
+
+  const screenColumns = 40;
+  const screenRows = 16;
+  // FFFF:FFFF, the highest address a segment:offset pair names, is byte
+  // 0x10FFEF: a longer file is not an image of real-mode memory.
+  const realModeBytes = 0x10fff0;
+
+  function decodeBase64(id) {
+    const text = $(id).textContent.trim();
+    return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+  }
+
+  const dialogueModule = WebAssembly.compile(decodeBase64("dialogue-module"));
+  const mapModule = WebAssembly.compile(decodeBase64("map-module"));
+
+  async function demoImage() {
+    const gzipped = new Blob([decodeBase64("demo-image")]);
+    const stream = gzipped.stream().pipeThrough(new DecompressionStream("gzip"));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  }
+
+  const hex = (value) => "0x" + value.toString(16).toUpperCase().padStart(5, "0");
+
+  // The device's text screen: CR to the line's start, LF down a line
+  // (scrolling at the bottom), 08h one column left without erasing.
+  class Screen {
+    constructor(element) {
+      this.element = element;
+      this.clear();
+    }
+    clear() {
+      this.lines = Array.from({ length: screenRows }, () => new Array(screenColumns).fill(" "));
+      this.row = 0;
+      this.column = 0;
+      this.render();
+    }
+    lineFeed() {
+      if (this.row < screenRows - 1) {
+        this.row++;
+      } else {
+        this.lines.shift();
+        this.lines.push(new Array(screenColumns).fill(" "));
+      }
+    }
+    write(bytes) {
+      for (const byte of bytes) {
+        if (byte === 0x0d) {
+          this.column = 0;
+        } else if (byte === 0x0a) {
+          this.lineFeed();
+        } else if (byte === 0x08) {
+          if (this.column > 0) this.column--;
+        } else {
+          if (this.column === screenColumns) {
+            this.column = 0;
+            this.lineFeed();
+          }
+          this.lines[this.row][this.column++] = String.fromCharCode(byte);
+        }
+      }
+      this.render();
+    }
+    // The text as it stands, each line without its trailing blanks.
+    text() {
+      return this.lines.map((line) => line.join("").trimEnd()).join("\n").trimEnd();
+    }
+    render() {
+      const column = Math.min(this.column, screenColumns - 1);
+      const before = this.lines.slice(0, this.row).map((l) => l.join("")).join("\n");
+      const line = this.lines[this.row];
+      const after = this.lines.slice(this.row + 1).map((l) => l.join("")).join("\n");
+      const cursor = document.createElement("span");
+      cursor.className = "cursor";
+      cursor.textContent = line[column];
+      this.element.replaceChildren(
+        (before ? before + "\n" : "") + line.slice(0, column).join(""),
+        cursor,
+        line.slice(column + 1).join("") + (after ? "\n" + after : ""),
+      );
+    }
+  }
+
+  const screen = new Screen($("screen"));
+
+  // Thrown by the page's finish: the dialogue's process ends there.
+  class Finished {
+    constructor(status, message) {
+      this.status = status;
+      this.message = message;
+    }
+  }
+
+  // The image the next run works on, and the run under way.
+  let image = null; // { name, bytes }
+  let run = null;
+
+  function setState(state) {
+    document.body.dataset.state = state;
+  }
+
+  function showProblem(text) {
+    $("problem").textContent = text;
+  }
+
+  function offerDownload() {
+    if (!run.saved || run.offered) return;
+    run.offered = true;
+    const link = $("download");
+    if (link.href) URL.revokeObjectURL(link.href);
+    link.href = URL.createObjectURL(new Blob([run.saved]));
+    link.download = image.name;
+    link.textContent = `Download ${image.name}, with the string saved`;
+    link.hidden = false;
+  }
+
+  function withdrawDownload() {
+    const link = $("download");
+    link.hidden = true;
+    if (link.href) URL.revokeObjectURL(link.href);
+    link.removeAttribute("href");
+  }
+
+  // The page's side of the dialogue: the module's imports.
+  function pageFunctions(current) {
+    const memory = () => new Uint8Array(current.exports.memory.buffer);
+    return {
+      write_out(at, count) {
+        const bytes = memory().slice(at, at + count);
+        for (const byte of bytes) current.transcript.push(byte);
+        screen.write(bytes);
+      },
+      clear_screen() {
+        screen.clear();
+      },
+      wait_key() {
+        if (current.rewinding) {
+          current.rewinding = false;
+          current.exports.asyncify_stop_rewind();
+          return current.key;
+        }
+        offerDownload();
+        noteFoundBlock(current);
+        current.stack = current.exports.unwound_stack();
+        current.exports.asyncify_start_unwind(current.stack);
+        current.sleeping = true;
+        return 0;
+      },
+      save(segmentBase, offset, at, count) {
+        const bytes = memory().slice(at, at + count);
+        const places = Array.from(bytes, (_, i) => segmentBase + ((offset + i) & 0xffff));
+        if (places.some((place) => place >= image.bytes.length)) {
+          throw new Finished(
+            2,
+            `didi: ${image.name}: cannot save the example string: ` +
+              "it would reach past the end of the image",
+          );
+        }
+        const changed = image.bytes.slice();
+        places.forEach((place, i) => (changed[place] = bytes[i]));
+        current.saved = changed;
+        current.written = places;
+        current.found = { seg: segmentBase >> 4, ofs: offset };
+      },
+      finish(status) {
+        throw new Finished(status, "");
+      },
+    };
+  }
+
+  // The data area that the dialogue shows, once it has shown it: the block
+  // the map marks as the one found.
+  function noteFoundBlock(current) {
+    if (current.found) return;
+    const text = String.fromCharCode(...current.transcript);
+    const shown = /Segm:(\d+)\r\nOfs :(\d+)\r\n/.exec(text);
+    if (!shown) return;
+    current.found = { seg: Number(shown[1]), ofs: Number(shown[2]) };
+    showMap(image.bytes, current);
+  }
+
+  // Runs the dialogue until it waits for a key or ends.
+  function advance(current, step) {
+    try {
+      step();
+    } catch (error) {
+      if (!(error instanceof Finished)) throw error;
+      finishRun(current, error);
+      return;
+    }
+    if (current.sleeping) {
+      current.sleeping = false;
+      current.exports.asyncify_stop_unwind();
+      if (!performance.getEntriesByName("didi-first-key-wait").length) {
+        performance.mark("didi-first-key-wait");
+      }
+      setState("waiting");
+    }
+  }
+
+  function finishRun(current, finished) {
+    current.ended = true;
+    setState("ended");
+    const status = $("status");
+    if (finished.status === 0 && current.saved) {
+      offerDownload();
+      image = { name: image.name, bytes: current.saved };
+      status.textContent = "Exit status 0: the string was saved.";
+    } else {
+      withdrawDownload();
+      status.textContent =
+        `Exit status ${finished.status}: ` +
+        (finished.status === 1 ? "refused; the image is unchanged." : "the image is unchanged.");
+    }
+    if (finished.message) showProblem(finished.message);
+    showMap(image.bytes, current);
+  }
+
+  async function startRun() {
+    const module = await dialogueModule;
+    const current = { transcript: [], sleeping: false, rewinding: false, key: 0 };
+    const instance = await WebAssembly.instantiate(module, { page: pageFunctions(current) });
+    current.exports = instance.exports;
+    run = current;
+    withdrawDownload();
+    $("status").textContent = "";
+    const view = new Uint8Array(
+      current.exports.memory.buffer,
+      current.exports.memory_view(),
+      current.exports.memory_view_bytes(),
+    );
+    const start = current.exports.memory_view_start();
+    view.fill(0xff);
+    view.set(image.bytes.subarray(start, start + view.length));
+    showMap(image.bytes, current);
+    advance(current, () => current.exports.run());
+    $("screen").focus();
+  }
+
+  function keyForRun(word) {
+    const current = run;
+    if (!current || current.ended || document.body.dataset.state !== "waiting") return;
+    current.key = word;
+    current.rewinding = true;
+    setState("running");
+    current.exports.asyncify_start_rewind(current.stack);
+    advance(current, () => current.exports.run());
+    if (current.ended) showMap(image.bytes, current);
+  }
+
+  // ----- The drawn keypad: the keypad's own codes, character and scan code.
+  const extended = (scan) => scan << 8;
+  const keypadKeys = [
+    ..."ABCDEFGHIJKLSTXY".split("").map((c) => ({ label: c, word: c.charCodeAt(0) })),
+    ..."1234567890".split("").map((digit, i) => ({
+      label: digit,
+      letter: "UVWPQRMNOZ"[i],
+      word: digit.charCodeAt(0),
+    })),
+    { label: ".", letter: "space", word: 0x2e, name: "point" },
+    { label: "Enter", word: extended(0x1c), wide: true },
+    { label: "Shift", word: extended(0x2a), name: "Shift, case toggle", wide: true },
+    { label: "Alt", word: extended(0x38), name: "Alt, letters or digits", wide: true },
+    { label: "Del", word: extended(0x53), name: "Del, erase", wide: true },
+  ];
+
+  function drawKeypad() {
+    const pad = $("keypad");
+    for (const key of keypadKeys) {
+      const button = document.createElement("button");
+      button.type = "button";
+      button.className = key.wide ? "key wide" : "key";
+      button.dataset.word = String(key.word);
+      button.append(key.label);
+      let name = key.name || key.label;
+      if (key.letter) {
+        const small = document.createElement("small");
+        small.textContent = key.letter === "space" ? "␣" : key.letter;
+        button.append(small);
+        name = `${key.name || key.label}, ${key.letter} in letter mode`;
+      }
+      button.setAttribute("aria-label", name);
+      button.addEventListener("click", () => {
+        keyForRun(key.word);
+        $("screen").focus();
+      });
+      pad.append(button);
+    }
+  }
+
+  // ----- The PC keyboard, as the BIOS gives its keys: the module maps them.
+  const scanOfKey = {
+    ArrowUp: 0x48, ArrowDown: 0x50, ArrowLeft: 0x4b, ArrowRight: 0x4d,
+    Home: 0x47, End: 0x4f, PageUp: 0x49, PageDown: 0x51, Insert: 0x52, Delete: 0x53,
+    F1: 0x3b, F2: 0x3c, F3: 0x3d, F4: 0x3e, F5: 0x3f, F6: 0x40, F7: 0x41, F8: 0x42,
+    F9: 0x43, F10: 0x44, F11: 0x85, F12: 0x86,
+  };
+  // The scan codes of the letter keys, for Alt with a letter.
+  const letterRows = [["QWERTYUIOP", 0x10], ["ASDFGHJKL", 0x1e], ["ZXCVBNM", 0x2c]];
+  const altDigitScan = (digit) => (digit === "0" ? 0x81 : 0x77 + Number(digit));
+
+  function letterScan(letter) {
+    for (const [row, first] of letterRows) {
+      const at = row.indexOf(letter);
+      if (at >= 0) return first + at;
+    }
+    return 0;
+  }
+
+  // The BIOS's word for a key event, or null for a key that gives none.
+  function biosWord(event) {
+    const key = event.key;
+    if (key === "Enter") return 0x1c0d;
+    if (key === "Tab") return event.shiftKey ? extended(0x0f) : 0x0f09;
+    if (key === "Backspace") return 0x0e08;
+    if (key in scanOfKey) return extended(scanOfKey[key]);
+    if (key.length !== 1) return null; // Shift, Alt, Control and the like alone
+    const upper = key.toUpperCase();
+    if (event.altKey && !event.ctrlKey) {
+      if (upper >= "A" && upper <= "Z") return extended(letterScan(upper));
+      if (key >= "0" && key <= "9") return extended(altDigitScan(key));
+      return null;
+    }
+    if (event.ctrlKey) {
+      if (key === "@" || key === "2") return extended(0x03); // the BIOS's Ctrl-@
+      return upper >= "A" && upper <= "_" ? upper.charCodeAt(0) - 0x40 : null;
+    }
+    const code = key.charCodeAt(0);
+    return code < 0x100 ? code : null;
+  }
+
+  function onKeyDown(event) {
+    if (event.key === "Escape") {
+      $("chooser").focus();
+      event.preventDefault();
+      return;
+    }
+    if (event.metaKey) return;
+    const copying = event.ctrlKey && event.key.toUpperCase() === "C" && String(getSelection()) !== "";
+    if (copying) return;
+    const word = biosWord(event);
+    if (word === null) return;
+    event.preventDefault();
+    keyForRun(word);
+  }
+
+  // ----- Opening images.
+  function problemWith(name, length) {
+    if (length === 0) return `${name} is empty: a memory image holds the machine's memory from address 0 on.`;
+    if (length > realModeBytes) {
+      return `${name} is ${length} bytes, more than real-mode memory (${realModeBytes} bytes): it is not a memory image.`;
+    }
+    return "";
+  }
+
+  async function openImage(name, bytes) {
+    const problem = problemWith(name, bytes.length);
+    if (problem) {
+      showProblem(problem + " Nothing was changed.");
+      return;
+    }
+    showProblem("");
+    image = { name, bytes };
+    $("image-name").textContent = `Image: ${name}, ${bytes.length} bytes.`;
+    await startRun();
+  }
+
+  async function openFile(file) {
+    if (!file) return;
+    try {
+      await openImage(file.name, new Uint8Array(await file.arrayBuffer()));
+    } catch (error) {
+      showProblem(`${file.name} cannot be read: ${error.message}. Nothing was changed.`);
+    }
+  }
+
+  // ----- The map: the scan window to scale, and didi-image's listing of it.
+  let mapInstance = null;
+
+  async function listFiles(bytes) {
+    if (!mapInstance) {
+      mapInstance = await WebAssembly.instantiate(await mapModule, {});
+      mapInstance.exports._initialize();
+    }
+    const exports = mapInstance.exports;
+    const room = exports.image_room(bytes.length);
+    new Uint8Array(exports.memory.buffer, room, bytes.length).set(bytes);
+    const count = exports.list_files();
+    const size = exports.entry_bytes();
+    const view = new DataView(exports.memory.buffer, exports.file_entries(), count * size);
+    const files = [];
+    for (let i = 0; i < count; i++) {
+      const word = (k) => view.getUint32(i * size + 4 * k, true);
+      const nameBytes = new Uint8Array(view.buffer, view.byteOffset + i * size + 28, 9);
+      const name = String.fromCharCode(...nameBytes.slice(0, nameBytes.indexOf(0)));
+      files.push({
+        nameAt: word(0), size: word(1), kind: ["opens", "met earlier", "size mismatch"][word(2)],
+        first: word(3), seg: word(4), ofs: word(5), mayFail: word(6) !== 0, name,
+      });
+    }
+    return files;
+  }
+
+  const scanStart = 0x1c200;
+  const scanEnd = 0x23c00;
+
+  function place(element, from, to) {
+    const start = Math.max(from, scanStart);
+    const end = Math.min(to, scanEnd);
+    element.style.left = `${((start - scanStart) / (scanEnd - scanStart)) * 100}%`;
+    element.style.width = `max(2px, ${((end - start) / (scanEnd - scanStart)) * 100}%)`;
+  }
+
+  function whyNot(file, files) {
+    if (file.kind === "size mismatch") return "not opened: the size fields do not match after the address adjustment";
+    const other = files.find((f) => f.nameAt === file.first);
+    return `not opened: didi meets the name first at ${hex(file.first)}` +
+      (other ? ` in the name of "${other.name}"` : " in no memory file's name");
+  }
+
+  async function showMap(bytes, current) {
+    const files = await listFiles(bytes);
+    const found = current && current.found;
+    const stretch = $("stretch");
+    const rows = $("files").tBodies[0];
+    stretch.replaceChildren();
+    rows.replaceChildren();
+    for (const file of files) {
+      const block = document.createElement("div");
+      const blockStart = file.nameAt - 3;
+      block.className = "block" + (file.kind === "opens" ? "" : " hidden");
+      block.title = `${file.name}: ${hex(blockStart)}..${hex(blockStart + file.size - 1)}`;
+      place(block, blockStart, blockStart + file.size);
+      stretch.append(block);
+      const row = rows.insertRow();
+      row.dataset.nameAt = String(file.nameAt);
+      const opened = file.kind === "opens"
+        ? `${file.seg}:${file.ofs}` + (file.mayFail ? " (didi warns: address modif may fail)" : "")
+        : whyNot(file, files);
+      for (const text of [file.name, String(file.size), `${hex(blockStart)}..${hex(blockStart + file.size - 1)}`, opened]) {
+        row.insertCell().textContent = text;
+      }
+      if (found && file.kind === "opens" && found.seg === file.seg && found.ofs === file.ofs) {
+        block.classList.add("found");
+        row.classList.add("found");
+      }
+    }
+    if (current && current.written) {
+      for (const at of current.written) {
+        const mark = document.createElement("div");
+        mark.className = "written";
+        place(mark, at, at + 1);
+        stretch.append(mark);
+      }
+    }
+  }
+
+  // ----- Wiring.
+  function start() {
+    $("axis-start").textContent = hex(scanStart);
+    $("axis-end").textContent = hex(scanEnd - 1);
+    drawKeypad();
+    $("device").addEventListener("keydown", onKeyDown);
+    $("chooser").addEventListener("change", (event) => openFile(event.target.files[0]));
+    $("demo").addEventListener("click", async () => openImage("demo.img", await demoImage()));
+    $("again").addEventListener("click", () => image && startRun());
+    document.addEventListener("dragover", (event) => event.preventDefault());
+    document.addEventListener("drop", (event) => {
+      event.preventDefault();
+      openFile(event.dataTransfer.files[0]);
+    });
+    demoImage().then((bytes) => openImage("demo.img", bytes));
+  }
+
+  start();
+})();
