@@ -12,7 +12,8 @@ namespace {
 
 // One memory file as the map shows it.
 struct Entry {
-  uint32_t name_at;  // linear
+  uint32_t block_start;  // linear
+  uint32_t name_at;
   uint32_t size;
   uint32_t kind;   // Verdict::Kind: opens, met_earlier, size_mismatch
   uint32_t first;  // on met_earlier: where didi meets the name first
@@ -27,8 +28,9 @@ std::vector<Entry> entries;
 
 Entry entry_of(const image::MemoryFile& file) {
   Verdict verdict = verdict_of(image_bytes, file);
-  Entry entry{file.name_at,      file.size,         verdict.kind,           verdict.first,
-              verdict.found.seg, verdict.found.ofs, verdict.found.may_fail, {}};
+  Entry entry{file.block_start(), file.name_at,           file.size,
+              verdict.kind,       verdict.first,          verdict.found.seg,
+              verdict.found.ofs,  verdict.found.may_fail, {}};
   file.name.copy(entry.name, didi::format::max_name);
   return entry;
 }
@@ -51,6 +53,16 @@ DIDI_TO_PAGE(list_files) uint32_t list_files() {
 // The entries that list_files made, one after another.
 DIDI_TO_PAGE(file_entries) const Entry* file_entries() {
   return entries.data();
+}
+
+// Where names are looked for: linear scan_start up to, not including,
+// scan_end.
+DIDI_TO_PAGE(scan_start) uint32_t scan_start() {
+  return image::scan_start;
+}
+
+DIDI_TO_PAGE(scan_end) uint32_t scan_end() {
+  return image::scan_end;
 }
 
 DIDI_TO_PAGE(entry_bytes) uint32_t entry_bytes() {

@@ -134,6 +134,7 @@
       write_out(at, count) {
         const bytes = memory().slice(at, at + count);
         for (const byte of bytes) current.transcript.push(byte);
+        $("transcript").append(String.fromCharCode(...bytes));
         screen.write(bytes);
       },
       clear_screen() {
@@ -167,6 +168,7 @@
         current.saved = changed;
         current.written = places;
         current.found = { seg: segmentBase >> 4, ofs: offset };
+        showMap(changed, current);
       },
       finish(status) {
         throw new Finished(status, "");
@@ -228,6 +230,8 @@
     const instance = await WebAssembly.instantiate(module, { page: pageFunctions(current) });
     current.exports = instance.exports;
     run = current;
+    document.body.dataset.run = String(Number(document.body.dataset.run || 0) + 1);
+    $("transcript").textContent = "";
     withdrawDownload();
     $("status").textContent = "";
     const view = new Uint8Array(
@@ -351,20 +355,33 @@
   }
 
   // ----- Opening images.
-  function problemWith(name, length) {
-    if (length === 0) return `${name} is empty: a memory image holds the machine's memory from address 0 on.`;
+  // Why a file is no memory image, or "" when it may be one.
+  async function problemWith(name, length) {
+    const window = await scanWindow();
+    if (length === 0) {
+      return `${name} is empty: a memory image holds the machine's memory from address 0 on.`;
+    }
     if (length > realModeBytes) {
-      return `${name} is ${length} bytes, more than real-mode memory (${realModeBytes} bytes): it is not a memory image.`;
+      return `${name} is ${length} bytes, more than real-mode memory (${realModeBytes} bytes): ` +
+        "it is not a memory image.";
+    }
+    if (length <= window.start) {
+      return `${name} is ${length} bytes: it ends before the scan window ` +
+        `${hex(window.start)}..${hex(window.end - 1)}, where memory files are looked for, ` +
+        "so it is not a memory image.";
     }
     return "";
   }
 
+  // Whether the file may be an image; if not, says why, and nothing changes.
+  async function acceptable(name, length) {
+    const problem = await problemWith(name, length);
+    if (problem) showProblem(problem + " Nothing was changed.");
+    return !problem;
+  }
+
   async function openImage(name, bytes) {
-    const problem = problemWith(name, bytes.length);
-    if (problem) {
-      showProblem(problem + " Nothing was changed.");
-      return;
-    }
+    if (!(await acceptable(name, bytes.length))) return;
     showProblem("");
     image = { name, bytes };
     $("image-name").textContent = `Image: ${name}, ${bytes.length} bytes.`;
@@ -372,7 +389,7 @@
   }
 
   async function openFile(file) {
-    if (!file) return;
+    if (!file || !(await acceptable(file.name, file.size))) return;
     try {
       await openImage(file.name, new Uint8Array(await file.arrayBuffer()));
     } catch (error) {
@@ -381,14 +398,19 @@
   }
 
   // ----- The map: the scan window to scale, and didi-image's listing of it.
-  let mapInstance = null;
+  const mapInstance = mapModule.then(async (module) => {
+    const instance = await WebAssembly.instantiate(module, {});
+    instance.exports._initialize();
+    return instance;
+  });
+
+  async function scanWindow() {
+    const exports = (await mapInstance).exports;
+    return { start: exports.scan_start(), end: exports.scan_end() };
+  }
 
   async function listFiles(bytes) {
-    if (!mapInstance) {
-      mapInstance = await WebAssembly.instantiate(await mapModule, {});
-      mapInstance.exports._initialize();
-    }
-    const exports = mapInstance.exports;
+    const exports = (await mapInstance).exports;
     const room = exports.image_room(bytes.length);
     new Uint8Array(exports.memory.buffer, room, bytes.length).set(bytes);
     const count = exports.list_files();
@@ -397,24 +419,24 @@
     const files = [];
     for (let i = 0; i < count; i++) {
       const word = (k) => view.getUint32(i * size + 4 * k, true);
-      const nameBytes = new Uint8Array(view.buffer, view.byteOffset + i * size + 28, 9);
+      const nameBytes = new Uint8Array(view.buffer, view.byteOffset + i * size + 32, 9);
       const name = String.fromCharCode(...nameBytes.slice(0, nameBytes.indexOf(0)));
       files.push({
-        nameAt: word(0), size: word(1), kind: ["opens", "met earlier", "size mismatch"][word(2)],
-        first: word(3), seg: word(4), ofs: word(5), mayFail: word(6) !== 0, name,
+        blockStart: word(0), nameAt: word(1), size: word(2),
+        kind: ["opens", "met earlier", "size mismatch"][word(3)],
+        first: word(4), seg: word(5), ofs: word(6), mayFail: word(7) !== 0, name,
       });
     }
     return files;
   }
 
-  const scanStart = 0x1c200;
-  const scanEnd = 0x23c00;
-
-  function place(element, from, to) {
-    const start = Math.max(from, scanStart);
-    const end = Math.min(to, scanEnd);
-    element.style.left = `${((start - scanStart) / (scanEnd - scanStart)) * 100}%`;
-    element.style.width = `max(2px, ${((end - start) / (scanEnd - scanStart)) * 100}%)`;
+  // Places a mark for linear from..to - 1 on the drawing of the scan window.
+  function place(element, from, to, window) {
+    const span = window.end - window.start;
+    const start = Math.max(from, window.start);
+    const end = Math.min(to, window.end);
+    element.style.left = `${((start - window.start) / span) * 100}%`;
+    element.style.width = `max(2px, ${((end - start) / span) * 100}%)`;
   }
 
   function whyNot(file, files) {
@@ -426,6 +448,7 @@
 
   async function showMap(bytes, current) {
     const files = await listFiles(bytes);
+    const window = await scanWindow();
     const found = current && current.found;
     const stretch = $("stretch");
     const rows = $("files").tBodies[0];
@@ -433,10 +456,10 @@
     rows.replaceChildren();
     for (const file of files) {
       const block = document.createElement("div");
-      const blockStart = file.nameAt - 3;
+      const blockStart = file.blockStart;
       block.className = "block" + (file.kind === "opens" ? "" : " hidden");
       block.title = `${file.name}: ${hex(blockStart)}..${hex(blockStart + file.size - 1)}`;
-      place(block, blockStart, blockStart + file.size);
+      place(block, blockStart, blockStart + file.size, window);
       stretch.append(block);
       const row = rows.insertRow();
       row.dataset.nameAt = String(file.nameAt);
@@ -455,16 +478,18 @@
       for (const at of current.written) {
         const mark = document.createElement("div");
         mark.className = "written";
-        place(mark, at, at + 1);
+        mark.dataset.at = String(at);
+        place(mark, at, at + 1, window);
         stretch.append(mark);
       }
     }
   }
 
   // ----- Wiring.
-  function start() {
-    $("axis-start").textContent = hex(scanStart);
-    $("axis-end").textContent = hex(scanEnd - 1);
+  async function start() {
+    const window = await scanWindow();
+    $("axis-start").textContent = hex(window.start);
+    $("axis-end").textContent = hex(window.end - 1);
     drawKeypad();
     $("device").addEventListener("keydown", onKeyDown);
     $("chooser").addEventListener("change", (event) => openFile(event.target.files[0]));

@@ -1,0 +1,299 @@
+"""The web page in headless Chromium: every scenario of the table by clicks
+on the drawn keys and by the PC keyboard, with the Linux build's output,
+status and saved image; files that are no image; the map against
+didi-image's list."""
+import argparse
+import json
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import devtools
+
+ARGS = None
+BROWSER = None
+DOWNLOADS = None
+
+# The keypad's extended keys: scan code -> the PC key that types it, as
+# (key, code, virtual key code, modifiers); 8 is Shift, 2 is Ctrl.
+PC_EXTENDED = {
+    0x1C: ("Enter", "Enter", 13, 0),
+    0x40: ("F6", "F6", 117, 0),
+    0x2A: ("Tab", "Tab", 9, 0),
+    0x38: ("Tab", "Tab", 9, 8),
+    0x4B: ("ArrowLeft", "ArrowLeft", 37, 0),
+    0x53: ("Delete", "Delete", 46, 0),
+}
+
+
+def keypad_keys(keys):
+    """The key script as keys: a character, or (0, scan code)."""
+    out, i = [], 0
+    while i < len(keys):
+        if keys[i] == 0:
+            out.append((0, keys[i + 1]))
+            i += 2
+        else:
+            out.append((keys[i], 0))
+            i += 1
+    return out
+
+
+def type_on_keyboard(browser, key):
+    code, scan = key
+    if code == 0:
+        name, dom_code, virtual, modifiers = PC_EXTENDED[scan]
+        browser.key(name, dom_code, virtual, text="\r" if name == "Enter" else "",
+                    modifiers=modifiers)
+    elif code == 0x03:
+        browser.key("c", "KeyC", 67, modifiers=2)  # Ctrl-C
+    elif chr(code).isalpha():
+        small = chr(code).lower()  # as typed without Shift: the page gets it small
+        browser.key(small, "Key" + chr(code).upper(), ord(chr(code).upper()), text=small)
+    elif chr(code).isdigit():
+        browser.key(chr(code), "Digit" + chr(code), code, text=chr(code))
+    elif code == ord("."):
+        browser.key(".", "Period", 190, text=".")
+    else:
+        raise ValueError(f"no PC key for {key}")
+
+
+def press_on_keypad(browser, key):
+    code, scan = key
+    word = scan << 8 if code == 0 else code
+    selector = f'button[data-word="{word}"]'
+    if browser.evaluate(f"!!document.querySelector('{selector}')"):
+        browser.click(selector)
+    else:
+        type_on_keyboard(browser, key)  # no drawn key: 'x' and Ctrl-C
+
+
+def linux_run(scenario, work):
+    """What the Linux build does with the scenario: output, status, image."""
+    image = work / "linux.img"
+    shutil.copyfile(ARGS.scenarios / (scenario["stem"] + ".img"), image)
+    keys = (ARGS.scenarios / (scenario["stem"] + ".keys")).read_bytes()
+    ran = subprocess.run([ARGS.didi, image], input=keys, capture_output=True, timeout=30)
+    return ran.stdout, ran.returncode, image.read_bytes()
+
+
+class Page:
+    """The page in the one browser, loaded afresh."""
+
+    def __init__(self):
+        BROWSER.open(ARGS.page.resolve().as_uri())
+        self.wait_run(1)
+
+    def value(self, expression):
+        return BROWSER.evaluate(expression)
+
+    def runs(self):
+        return int(self.value("document.body.dataset.run || 0"))
+
+    def wait_run(self, count):
+        BROWSER.wait_for(
+            f"Number(document.body.dataset.run) === {count} &&"
+            " document.body.dataset.state === 'waiting'"
+        )
+
+    def open_file(self, path):
+        started = self.runs()
+        BROWSER.set_files("#chooser", [str(path)])
+        self.wait_run(started + 1)
+
+    def state(self):
+        return self.value("document.body.dataset.state")
+
+    def transcript(self):
+        return self.value("document.getElementById('transcript').textContent").encode("latin-1")
+
+    def status(self):
+        return self.value("document.getElementById('status').textContent")
+
+    def problem(self):
+        return self.value("document.getElementById('problem').textContent")
+
+    def offered(self):
+        return self.value("!document.getElementById('download').hidden")
+
+    def download(self, name):
+        for old in DOWNLOADS.iterdir():
+            old.unlink()
+        BROWSER.click("#download")
+        target = DOWNLOADS / name
+        deadline = time.monotonic() + 10
+        while not (target.exists() and not list(DOWNLOADS.glob("*.crdownload"))):
+            if time.monotonic() > deadline:
+                raise AssertionError(f"{name} was not downloaded")
+            time.sleep(0.02)
+        return target.read_bytes()
+
+    def map_rows(self):
+        return self.value(
+            "Array.from(document.querySelectorAll('#files tbody tr'),"
+            " row => Array.from(row.cells, cell => cell.textContent))"
+        )
+
+
+def index():
+    return json.loads((ARGS.scenarios / "index.json").read_text())
+
+
+class ScenarioTest(unittest.TestCase):
+    """Each scenario through the page equals the Linux build's run."""
+
+    def run_scenarios(self, press):
+        for scenario in index():
+            with self.subTest(scenario["name"]), tempfile.TemporaryDirectory() as folder:
+                output, status, after = linux_run(scenario, pathlib.Path(folder))
+                page = Page()
+                name = scenario["stem"] + ".img"
+                page.open_file(ARGS.scenarios / name)
+                keys = (ARGS.scenarios / (scenario["stem"] + ".keys")).read_bytes()
+                for key in keypad_keys(keys):
+                    press(BROWSER, key)
+                self.assertEqual(page.transcript(), output)
+                saved = status == 0
+                self.assertEqual(page.offered(), saved)
+                if saved:
+                    self.assertEqual(page.download(name), after)
+                if not scenario["keys_run_out"]:
+                    self.assertEqual(page.state(), "ended")
+                    self.assertTrue(page.status().startswith(f"Exit status {status}:"),
+                                    page.status())
+                else:
+                    # The page never runs out of keys: it waits for the next.
+                    self.assertEqual(page.state(), "waiting")
+
+    def test_by_clicks_on_the_keypad(self):
+        self.run_scenarios(press_on_keypad)
+
+    def test_by_the_pc_keyboard(self):
+        self.run_scenarios(type_on_keyboard)
+
+
+class FileTest(unittest.TestCase):
+    """Files the page refuses leave the run under way as it was."""
+
+    def test_files_that_are_no_image(self):
+        cases = [
+            ("empty.img", 0, "is empty"),
+            ("notes.txt", 1000, "ends before the scan window"),
+            ("huge.img", 64 << 20, "more than real-mode memory"),
+        ]
+        for name, size, says in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as folder:
+                path = pathlib.Path(folder) / name
+                with open(path, "wb") as out:
+                    out.truncate(size)
+                page = Page()
+                before = page.transcript()
+                BROWSER.set_files("#chooser", [str(path)])
+                BROWSER.wait_for("document.getElementById('problem').textContent !== ''")
+                self.assertIn(name, page.problem())
+                self.assertIn(says, page.problem())
+                self.assertFalse(page.offered())
+                self.assertEqual(page.runs(), 1)
+                self.assertEqual(page.state(), "waiting")
+                self.assertEqual(page.transcript(), before)
+
+    def test_an_image_dropped_on_the_page(self):
+        scenario = index()[0]
+        page = Page()
+        BROWSER.drop_files("#screen", [str(ARGS.scenarios / (scenario["stem"] + ".img"))])
+        page.wait_run(2)
+        name = scenario["stem"] + ".img"
+        self.assertIn(name, page.value("document.getElementById('image-name').textContent"))
+
+
+# A line of didi-image list: name, size, block, segment, offset, text, note.
+LIST_LINE = re.compile(r'^"(.*)"\s+(\d+)\s+(0x[0-9A-F]+)\s+(\S+)\s+(\S+)\s+".*?"(?:  \((.*)\))?$')
+
+
+def listed(image):
+    lines = subprocess.run([ARGS.didi_image, "list", image], capture_output=True, text=True,
+                           check=True).stdout.splitlines()
+    rows = []
+    for line in lines[1:]:
+        name, size, block, seg, ofs, note = LIST_LINE.match(line).groups()
+        opened = f"{seg}:{ofs}" if seg != "-" else ""
+        if note:
+            opened = (opened + " (" + note + ")") if opened else note
+        rows.append([name, size, block, opened])
+    return rows
+
+
+class MapTest(unittest.TestCase):
+    """The map lists what didi-image list lists, and marks what the run did."""
+
+    def hiding_image(self, folder):
+        image = folder / "hiding.img"
+        tool = str(ARGS.didi_image)
+        subprocess.run([tool, "new", image, "--size", "0x40000"], check=True)
+        subprocess.run([tool, "add", image, "LO", "100", "--at", "0x1C400"], check=True,
+                       capture_output=True)
+        subprocess.run([tool, "add", image, "HELLO", "200", "--at", "0x1C200"], check=True,
+                       capture_output=True)
+        return image
+
+    def test_entries_are_those_of_didi_image_list(self):
+        with tempfile.TemporaryDirectory() as folder:
+            images = [self.hiding_image(pathlib.Path(folder)), ARGS.demo]
+            images += sorted(ARGS.scenarios.glob("*.img"))
+            for image in images:
+                with self.subTest(image.name):
+                    page = Page()
+                    page.open_file(image)
+                    rows = [[name, size, block.split("..")[0], opened]
+                            for name, size, block, opened in page.map_rows()]
+                    self.assertEqual(rows, listed(image))
+
+    def test_found_block_and_written_bytes_are_marked(self):
+        page = Page()  # the demo image
+        for key in keypad_keys(b"HELL9\x00\x1c200\x00\x1c"):
+            press_on_keypad(BROWSER, key)
+        found = page.value("Array.from(document.querySelectorAll('#files tr.found'),"
+                           " row => row.cells[0].textContent)")
+        self.assertEqual(found, ["HELLO"])
+        self.assertEqual(page.value("document.querySelectorAll('#stretch .written').length"), 0)
+        for key in keypad_keys(b"HI\x00\x1c"):
+            press_on_keypad(BROWSER, key)
+        written = page.value("Array.from(document.querySelectorAll('#stretch .written'),"
+                             " mark => mark.dataset.at)")
+        hello_data = 0x1C200 + 18
+        self.assertEqual(written, [str(hello_data + i) for i in range(3)])
+
+
+def main():
+    global ARGS, BROWSER, DOWNLOADS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--page", type=pathlib.Path, required=True)
+    parser.add_argument("--didi", type=pathlib.Path, required=True)
+    parser.add_argument("--didi-image", type=pathlib.Path, required=True)
+    parser.add_argument("--scenarios", type=pathlib.Path, required=True)
+    parser.add_argument("--demo", type=pathlib.Path, required=True)
+    ARGS, rest = parser.parse_known_args()
+    chromium = devtools.find_chromium()
+    if chromium is None:
+        notice = "SKIPPED: chromium not found (apt-get install chromium)"
+        if os.environ.get("CI") == "true":
+            sys.exit(notice.replace("SKIPPED", "FAILED under CI"))
+        print(notice)
+        return
+    DOWNLOADS = pathlib.Path(tempfile.mkdtemp(prefix="didi-downloads-"))
+    BROWSER = devtools.Browser(chromium, str(DOWNLOADS))
+    try:
+        unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    finally:
+        BROWSER.close()
+        shutil.rmtree(DOWNLOADS, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
