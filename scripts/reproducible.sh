@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds the programs and every package twice, in two folders of different
 # names, a few seconds apart, and checks that DIDI.COM, didi, didi-image, the
-# .deb, the .tar.gz and the DOS package come out byte for byte the same. It
-# builds the commit checked out (git archive HEAD), not uncommitted changes.
+# .deb, the .tar.gz, the DOS package and the web page come out byte for byte
+# the same. It builds the commit checked out (git archive HEAD), not
+# uncommitted changes.
 set -eu
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -22,12 +23,12 @@ for copy in first second-with-a-longer-name; do
 done
 status=0
 for artefact in didi tools/didi-image dos/DIDI.COM didi_1.0_amd64.deb \
-  didi-1.0-linux-x86_64.tar.gz DIDI.ZIP; do
+  didi-1.0-linux-x86_64.tar.gz DIDI.ZIP web/didi.html; do
   a="$work/first/build/$artefact"
   b="$work/second-with-a-longer-name/build/$artefact"
   if [ ! -f "$a" ]; then
     echo "not built: $artefact"
-    [ "$artefact" = dos/DIDI.COM ] || [ "$artefact" = DIDI.ZIP ] || status=1
+    [ "$artefact" = dos/DIDI.COM ] || [ "$artefact" = DIDI.ZIP ] || [ "$artefact" = web/didi.html ] || status=1
   elif cmp -s "$a" "$b"; then
     echo "the same: $artefact"
   else

@@ -33,11 +33,19 @@ process::Result run_tool(std::vector<std::string> command) {
   return process::run(command, "");
 }
 
+// The web page, where the build made one.
+#ifdef DIDI_WEB_PAGE
+#define DIDI_PAGE_FILE "usr/share/didi/didi.html",
+#else
+#define DIDI_PAGE_FILE
+#endif
+
 // What the Debian package must hold, and nothing else; the .tar.gz the same
 // but the Debian-only files.
 const std::vector<std::string> installed_files = {
     "usr/bin/didi",
     "usr/bin/didi-image",
+    DIDI_PAGE_FILE
     "usr/share/doc/didi/changelog.gz",
     "usr/share/doc/didi/copyright",
     "usr/share/lintian/overrides/didi",
@@ -47,6 +55,7 @@ const std::vector<std::string> installed_files = {
 const std::vector<std::string> tarball_files = {
     "usr/bin/didi",
     "usr/bin/didi-image",
+    DIDI_PAGE_FILE
     "usr/share/doc/didi/copyright",
     "usr/share/man/man1/didi-image.1.gz",
     "usr/share/man/man1/didi.1.gz",
@@ -141,6 +150,10 @@ TEST_F(DebianPackage, InstalledProgramsRun) {
   EXPECT_EQ(process::run({root + "/usr/bin/didi-image", "--help"}, "").status, 0);
   process::Result page = run_tool({"gzip", "-dc", root + "/usr/share/man/man1/didi.1.gz"});
   EXPECT_EQ(page.out.rfind(".TH DIDI 1", 0), 0u) << page.out.substr(0, 80);
+#ifdef DIDI_WEB_PAGE
+  EXPECT_EQ(run_tool({"cmp", DIDI_WEB_PAGE, root + "/usr/share/didi/didi.html"}).status, 0)
+      << "the packaged page is not the one the build made";
+#endif
 }
 
 TEST_F(DebianPackage, TarballHoldsTheSameTreeButDebiansOwn) {
