@@ -1,7 +1,7 @@
 // Every help text tells the letters on the digit keys as the editor stores
 // them, and names every key the PC key map gives the editor, and how to leave
-// without saving: the README, the man page, didi --help, DIDI /? and
-// DIDI.TXT.
+// without saving: the README, the man page, didi --help, DIDI /?, DIDI.TXT
+// and the web page.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -60,7 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{"linux_help", "platform/linux/arguments.cpp", "\"", "0 1 2 3 4 5 6 7 8 9 and"},
         HelpCase{"dos_help", "platform/dos/main.cpp", "0-9 give ", "0123456789 in letter mode"},
         HelpCase{"dos_text", "packaging/dos/DIDI.TXT", "letter      ",
-                 "7  8  9  4  5  6  1  2  3  0"}),
+                 "7  8  9  4  5  6  1  2  3  0"},
+        HelpCase{"web_keypad", "platform/web/page/didi.js", "letter: \"", "1234567890"},
+        HelpCase{"readme_web", "README.md", "keys' letters: ", "1 2 3 4 5 6 7 8 9 0"}),
     cases::Named());
 
 // The PC keys that reach the editor as the keypad's extended keys (Enter and
@@ -104,7 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyListCase{"dos_help", "platform/dos/main.cpp", "Usage:", "Errorlevel",
                                 "leave unsaved"},
                     KeyListCase{"dos_text", "packaging/dos/DIDI.TXT", "On a PC keyboard",
-                                "For example", "To leave without saving"}),
+                                "For example", "To leave without saving"},
+                    KeyListCase{"web_page", "platform/web/page/didi.html", "class=\"hint\"", "</p>",
+                                "To leave without saving"},
+                    KeyListCase{"readme_web", "README.md", "### Keys in the page", "### Browsers",
+                                "To leave without saving"}),
     cases::Named());
 
 }  // namespace

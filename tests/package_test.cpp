@@ -45,8 +45,7 @@ process::Result run_tool(std::vector<std::string> command) {
 const std::vector<std::string> installed_files = {
     "usr/bin/didi",
     "usr/bin/didi-image",
-    DIDI_PAGE_FILE
-    "usr/share/doc/didi/changelog.gz",
+    DIDI_PAGE_FILE "usr/share/doc/didi/changelog.gz",
     "usr/share/doc/didi/copyright",
     "usr/share/lintian/overrides/didi",
     "usr/share/man/man1/didi-image.1.gz",
@@ -55,8 +54,7 @@ const std::vector<std::string> installed_files = {
 const std::vector<std::string> tarball_files = {
     "usr/bin/didi",
     "usr/bin/didi-image",
-    DIDI_PAGE_FILE
-    "usr/share/doc/didi/copyright",
+    DIDI_PAGE_FILE "usr/share/doc/didi/copyright",
     "usr/share/man/man1/didi-image.1.gz",
     "usr/share/man/man1/didi.1.gz",
 };
