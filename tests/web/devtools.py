@@ -50,6 +50,7 @@ class Browser:
                 "--disable-extensions",
                 "--disable-sync",
                 "--disable-gpu",
+                "--disable-dev-shm-usage",  # containers often have a small /dev/shm
                 "about:blank",
             ],
             preexec_fn=descriptors,

@@ -185,6 +185,8 @@ class FileTest(unittest.TestCase):
         cases = [
             ("empty.img", 0, "is empty"),
             ("notes.txt", 1000, "ends before the scan window"),
+            ("short.img", 0x1C200, "ends before the scan window"),
+            ("long.img", 0x10FFF1, "more than real-mode memory"),
             ("huge.img", 64 << 20, "more than real-mode memory"),
         ]
         for name, size, says in cases:
@@ -202,6 +204,16 @@ class FileTest(unittest.TestCase):
                 self.assertEqual(page.runs(), 1)
                 self.assertEqual(page.state(), "waiting")
                 self.assertEqual(page.transcript(), before)
+
+    def test_the_largest_and_the_shortest_image_open(self):
+        for name, size in [("largest.img", 0x10FFF0), ("shortest.img", 0x1C201)]:
+            with self.subTest(name), tempfile.TemporaryDirectory() as folder:
+                path = pathlib.Path(folder) / name
+                with open(path, "wb") as out:
+                    out.truncate(size)
+                page = Page()
+                page.open_file(path)
+                self.assertEqual(page.problem(), "")
 
     def test_an_image_dropped_on_the_page(self):
         scenario = index()[0]

@@ -192,8 +192,15 @@
     try {
       step();
     } catch (error) {
-      if (!(error instanceof Finished)) throw error;
-      finishRun(current, error);
+      if (error instanceof Finished) {
+        finishRun(current, error);
+      } else {
+        // A fault of the page's own: the run is over, and nothing is offered.
+        current.ended = true;
+        setState("ended");
+        withdrawDownload();
+        showProblem(`The page failed: ${error}. The image is unchanged.`);
+      }
       return;
     }
     if (current.sleeping) {
