@@ -178,6 +178,28 @@ class ScenarioTest(unittest.TestCase):
         self.run_scenarios(type_on_keyboard)
 
 
+class ScreenTest(unittest.TestCase):
+    """The device's screen shows what a console would: clearings clear, an
+    erase steps back and blanks, lines end at CR LF."""
+
+    def screen(self):
+        return BROWSER.evaluate("document.getElementById('screen').textContent")
+
+    def lines(self):
+        return [line.rstrip() for line in self.screen().split("\n") if line.strip()]
+
+    def test_clearing_and_erasing(self):
+        Page()  # the demo image, at the name prompt: the banner is cleared
+        self.assertEqual(self.lines(), ["Enter file name:"])
+        for key in keypad_keys(b"HELXX\x00\x53\x00\x4bL9"):
+            press_on_keypad(BROWSER, key)
+        self.assertEqual(self.lines(), ["Enter file name:", "HELLO"])
+        for key in keypad_keys(b"\x00\x1c200\x00\x1c"):
+            press_on_keypad(BROWSER, key)
+        self.assertEqual(self.lines(), ["File Address:", "Segm:7199", "Ofs :34",
+                                        "Enter example string to save:"])
+
+
 class FileTest(unittest.TestCase):
     """Files the page refuses leave the run under way as it was."""
 
