@@ -467,6 +467,8 @@
       block.className = "block" + (file.kind === "opens" ? "" : " hidden");
       block.title = `${file.name}: ${hex(blockStart)}..${hex(blockStart + file.size - 1)}`;
       place(block, blockStart, blockStart + file.size, window);
+      const shown = Math.min(blockStart + file.size, window.end) - Math.max(blockStart, window.start);
+      if (shown >= (window.end - window.start) / 20) block.textContent = file.name;
       stretch.append(block);
       const row = rows.insertRow();
       row.dataset.nameAt = String(file.nameAt);
