@@ -14,8 +14,8 @@ namespace {
 
 // Where the dialogue's call stack is kept while the page waits for a key:
 // the two words Asyncify reads (where the saved stack is, and where its room
-// ends), then the room. Waits happen four calls deep; 1 KiB holds them many
-// times over.
+// ends), then the room. The deepest wait keeps 68 bytes there (measured on
+// the editor's key wait); 1 KiB leaves the rest for changes to come.
 struct UnwoundStack {
   uint32_t next;
   uint32_t end;
