@@ -49,8 +49,9 @@ set(web_flags -std=c++20 -Os -fno-exceptions -fno-rtti ${DIDI_WARNINGS})
 # The dialogue: the core as every platform builds it, on platform/web, with
 # Asyncify on the key wait alone, so that the page can wait for a key.
 set(dialogue_sources driver/zudovor.cpp input/get_str.cpp memfile/didi.cpp
-    platform/shared/text.cpp platform/shared/pc_keys.cpp
-    platform/web/console.cpp platform/web/memory.cpp platform/web/entry.cpp)
+    platform/shared/text.cpp platform/shared/pc_keys.cpp platform/shared/pc_alt_keys.cpp
+    platform/web/console.cpp platform/web/memory.cpp platform/web/page_keys.cpp
+    platform/web/entry.cpp)
 list(TRANSFORM dialogue_sources PREPEND ${PROJECT_SOURCE_DIR}/)
 set(dialogue_includes platform platform/web platform/shared input memfile driver)
 list(TRANSFORM dialogue_includes PREPEND -I${PROJECT_SOURCE_DIR}/)
@@ -60,7 +61,7 @@ add_custom_command(OUTPUT ${WEB_OUT}/didi.wasm
           -Wl,-z,stack-size=8192 -o ${WEB_OUT}/didi-plain.wasm
   COMMAND ${DIDI_WASM_OPT} --asyncify --pass-arg=asyncify-imports@page.wait_key -Oz
           ${WEB_OUT}/didi-plain.wasm -o ${WEB_OUT}/didi.wasm
-  DEPENDS ${dialogue_sources} ${WEB_DIR}/page.h ${WEB_DIR}/memwin.h
+  DEPENDS ${dialogue_sources} ${WEB_DIR}/page.h ${WEB_DIR}/memwin.h ${WEB_DIR}/page_keys.h
   COMMENT "The dialogue's WebAssembly module" VERBATIM)
 
 # The map: didi-image's listing and didi's locator, on the memory view that

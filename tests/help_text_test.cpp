@@ -61,7 +61,6 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{"dos_help", "platform/dos/main.cpp", "0-9 give ", "0123456789 in letter mode"},
         HelpCase{"dos_text", "packaging/dos/DIDI.TXT", "letter      ",
                  "7  8  9  4  5  6  1  2  3  0"},
-        HelpCase{"web_keypad", "platform/web/page/didi.js", "letter: \"", "1234567890"},
         HelpCase{"readme_web", "README.md", "keys' letters: ", "1 2 3 4 5 6 7 8 9 0"}),
     cases::Named());
 

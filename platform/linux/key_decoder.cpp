@@ -22,13 +22,6 @@ struct ByteScan {
   uint8_t scan;
 };
 
-// Alt with the letters, the scan code of each letter's key.
-constexpr ByteScan alt_letters[] = {
-    {'A', 0x1E}, {'B', 0x30}, {'C', 0x2E}, {'D', 0x20}, {'E', 0x12}, {'F', 0x21}, {'G', 0x22},
-    {'H', 0x23}, {'I', 0x17}, {'J', 0x24}, {'K', 0x25}, {'L', 0x26}, {'M', 0x32}, {'N', 0x31},
-    {'O', 0x18}, {'P', 0x19}, {'Q', 0x10}, {'R', 0x13}, {'S', 0x1F}, {'T', 0x14}, {'U', 0x16},
-    {'V', 0x2F}, {'W', 0x11}, {'X', 0x2D}, {'Y', 0x15}, {'Z', 0x2C}};
-
 // The VT keys, ESC [ number ~.
 constexpr ByteScan numbered_keys[] = {
     {1, pc::home},      {2, pc::insert}, {3, keys::del}, {4, pc::end},   {5, pc::page_up},
@@ -150,11 +143,7 @@ KeyCodes application_keypad_key(uint8_t final) {
 
 // Alt with a key, sent as ESC and the key.
 KeyCodes alt_key(uint8_t byte) {
-  if (byte >= 'a' && byte <= 'z') byte = static_cast<uint8_t>(byte - 0x20);
-  if (byte >= 'A' && byte <= 'Z') return extended(look_up(alt_letters, byte));
-  if (byte >= '1' && byte <= '9') return extended(static_cast<uint8_t>(pc::alt_1 + byte - '1'));
-  if (byte == '0') return extended(static_cast<uint8_t>(pc::alt_1 + 9));
-  return extended(scan_unknown);
+  return extended(alt_scan(byte));  // scan_unknown for a key without one
 }
 
 void collect_parameter(KeyDecoder& d, uint8_t byte) {

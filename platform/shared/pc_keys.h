@@ -18,7 +18,7 @@ const uint8_t carriage_return = 0x0D;  // Enter, keypad Enter, Ctrl-M
 
 const uint8_t ctrl_at = 0x03;   // Ctrl-@, which the console gives as 0, 03h
 const uint8_t back_tab = 0x0F;  // Shift+Tab
-const uint8_t f1 = 0x3B, f3 = 0x3D, f4 = 0x3E, f5 = 0x3F;  // F2 and F6 are the keypad's
+const uint8_t f1 = 0x3B, f2 = 0x3C, f3 = 0x3D, f4 = 0x3E, f5 = 0x3F;  // F6 is the keypad's
 const uint8_t f7 = 0x41, f8 = 0x42, f9 = 0x43, f10 = 0x44;
 const uint8_t f11 = 0x85, f12 = 0x86;
 const uint8_t home = 0x47, up = 0x48, page_up = 0x49, center = 0x4C, right = 0x4D;
@@ -35,5 +35,9 @@ struct PcKey {
 
 // The key the editor gets for a key typed on a PC keyboard.
 PcKey keypad_key(PcKey typed);
+
+// The scan code that Alt with a letter (of either case) or a digit gives
+// after a 0; 0 for any other key (pc_alt_keys.cpp, which DIDI.COM leaves out).
+uint8_t alt_scan(uint8_t key);
 
 }  // namespace didi

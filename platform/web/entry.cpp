@@ -6,6 +6,7 @@
 #include "commit.h"
 #include "console.h"
 #include "memwin.h"
+#include "page_keys.h"
 #include "zudovor.h"
 
 #define DIDI_TO_PAGE(name) extern "C" __attribute__((export_name(#name)))
@@ -44,6 +45,35 @@ DIDI_TO_PAGE(unwound_stack) UnwoundStack* unwound_stack() {
   unwound.end =
       static_cast<uint32_t>(reinterpret_cast<uintptr_t>(unwound.room + sizeof unwound.room));
   return &unwound;
+}
+
+// The drawn keypad's keys, keypad_key_count of them.
+DIDI_TO_PAGE(keypad_keys) const didi::web::KeypadKey* keypad_keys() {
+  return didi::web::keypad;
+}
+
+DIDI_TO_PAGE(keypad_key_count) uint32_t keypad_key_count() {
+  return didi::web::keypad_count;
+}
+
+// Where the page writes the browser's name of a key for bios_key_of; a name
+// longer than the room is no key the PC has.
+namespace {
+char key_name[16];
+}  // namespace
+
+DIDI_TO_PAGE(key_name_room) char* key_name_room() {
+  return key_name;
+}
+
+DIDI_TO_PAGE(key_name_room_bytes) uint32_t key_name_room_bytes() {
+  return sizeof key_name;
+}
+
+// The BIOS's word for the key named in the room (length bytes), or no_key.
+DIDI_TO_PAGE(bios_key_of) uint32_t bios_key_of(uint32_t length, uint32_t modifiers) {
+  if (length > sizeof key_name) return didi::web::no_key;
+  return didi::web::bios_key(key_name, length, modifiers);
 }
 
 // The whole run; it ends in page::finish, which does not return.

@@ -265,85 +265,60 @@
     if (current.ended) showMap(image.bytes, current);
   }
 
-  // ----- The drawn keypad: the keypad's own codes, character and scan code.
-  const extended = (scan) => scan << 8;
-  const keypadKeys = [
-    ..."ABCDEFGHIJKLSTXY".split("").map((c) => ({ label: c, word: c.charCodeAt(0) })),
-    ..."1234567890".split("").map((digit, i) => ({
-      label: digit,
-      letter: "UVWPQRMNOZ"[i],
-      word: digit.charCodeAt(0),
-    })),
-    { label: ".", letter: "space", word: 0x2e, name: "point" },
-    { label: "Enter", word: extended(0x1c), wide: true },
-    { label: "Shift", word: extended(0x2a), name: "Shift, case toggle", wide: true },
-    { label: "Alt", word: extended(0x38), name: "Alt, letters or digits", wide: true },
-    { label: "Del", word: extended(0x53), name: "Del, erase", wide: true },
-  ];
+  // ----- The keys: the tables are the module's (page_keys.cpp), read from an
+  // instance of the dialogue that never runs.
+  const keyTables = dialogueModule
+    .then((module) => {
+      const notARun = () => {
+        throw new Error("the key tables' instance does not run");
+      };
+      const imports = WebAssembly.Module.imports(module).map((i) => [i.name, notARun]);
+      return WebAssembly.instantiate(module, { page: Object.fromEntries(imports) });
+    })
+    .then((instance) => instance.exports);
+  let keys = null; // keyTables, once at hand
+
+  function cString(memory, at) {
+    const bytes = new Uint8Array(memory.buffer, at);
+    return new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
+  }
 
   function drawKeypad() {
     const pad = $("keypad");
-    for (const key of keypadKeys) {
+    const words = new DataView(keys.memory.buffer);
+    const size = 16; // a KeypadKey: three pointers and the word
+    for (let i = 0, at = keys.keypad_keys(); i < keys.keypad_key_count(); i++, at += size) {
+      const label = cString(keys.memory, words.getUint32(at, true));
+      const letter = cString(keys.memory, words.getUint32(at + 4, true));
+      const word = words.getUint32(at + 12, true);
       const button = document.createElement("button");
       button.type = "button";
-      button.className = key.wide ? "key wide" : "key";
-      button.dataset.word = String(key.word);
-      button.append(key.label);
-      let name = key.name || key.label;
-      if (key.letter) {
+      button.className = word > 0xff ? "key wide" : "key";
+      button.dataset.word = String(word);
+      button.append(label);
+      if (letter) {
         const small = document.createElement("small");
-        small.textContent = key.letter === "space" ? "␣" : key.letter;
+        small.textContent = letter === " " ? "\u2423" : letter; // the open box of a space
         button.append(small);
-        name = `${key.name || key.label}, ${key.letter} in letter mode`;
       }
-      button.setAttribute("aria-label", name);
+      button.setAttribute("aria-label", cString(keys.memory, words.getUint32(at + 8, true)));
       button.addEventListener("click", () => {
-        keyForRun(key.word);
+        keyForRun(word);
         $("screen").focus();
       });
       pad.append(button);
     }
   }
 
-  // ----- The PC keyboard, as the BIOS gives its keys: the module maps them.
-  const scanOfKey = {
-    ArrowUp: 0x48, ArrowDown: 0x50, ArrowLeft: 0x4b, ArrowRight: 0x4d,
-    Home: 0x47, End: 0x4f, PageUp: 0x49, PageDown: 0x51, Insert: 0x52, Delete: 0x53,
-    F1: 0x3b, F2: 0x3c, F3: 0x3d, F4: 0x3e, F5: 0x3f, F6: 0x40, F7: 0x41, F8: 0x42,
-    F9: 0x43, F10: 0x44, F11: 0x85, F12: 0x86,
-  };
-  // The scan codes of the letter keys, for Alt with a letter.
-  const letterRows = [["QWERTYUIOP", 0x10], ["ASDFGHJKL", 0x1e], ["ZXCVBNM", 0x2c]];
-  const altDigitScan = (digit) => (digit === "0" ? 0x81 : 0x77 + Number(digit));
-
-  function letterScan(letter) {
-    for (const [row, first] of letterRows) {
-      const at = row.indexOf(letter);
-      if (at >= 0) return first + at;
-    }
-    return 0;
-  }
-
   // The BIOS's word for a key event, or null for a key that gives none.
   function biosWord(event) {
-    const key = event.key;
-    if (key === "Enter") return 0x1c0d;
-    if (key === "Tab") return event.shiftKey ? extended(0x0f) : 0x0f09;
-    if (key === "Backspace") return 0x0e08;
-    if (key in scanOfKey) return extended(scanOfKey[key]);
-    if (key.length !== 1) return null; // Shift, Alt, Control and the like alone
-    const upper = key.toUpperCase();
-    if (event.altKey && !event.ctrlKey) {
-      if (upper >= "A" && upper <= "Z") return extended(letterScan(upper));
-      if (key >= "0" && key <= "9") return extended(altDigitScan(key));
-      return null;
-    }
-    if (event.ctrlKey) {
-      if (key === "@" || key === "2") return extended(0x03); // the BIOS's Ctrl-@
-      return upper >= "A" && upper <= "_" ? upper.charCodeAt(0) - 0x40 : null;
-    }
-    const code = key.charCodeAt(0);
-    return code < 0x100 ? code : null;
+    const name = new TextEncoder().encode(event.key);
+    const room = keys.key_name_room_bytes();
+    if (name.length > room) return null;
+    new Uint8Array(keys.memory.buffer, keys.key_name_room(), room).set(name);
+    const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
+    const word = keys.bios_key_of(name.length, modifiers);
+    return word === 0xffffffff ? null : word;
   }
 
   function onKeyDown(event) {
@@ -496,6 +471,7 @@
 
   // ----- Wiring.
   async function start() {
+    keys = await keyTables;
     const window = await scanWindow();
     $("axis-start").textContent = hex(window.start);
     $("axis-end").textContent = hex(window.end - 1);
