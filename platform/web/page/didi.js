@@ -485,8 +485,8 @@
       event.preventDefault();
       openFile(event.dataTransfer.files[0]);
     });
-    demoImage().then((bytes) => openImage("demo.img", bytes));
+    await openImage("demo.img", await demoImage());
   }
 
-  start();
+  start().catch((error) => showProblem(`The page cannot start: ${error}.`));
 })();
