@@ -200,6 +200,25 @@ class ScreenTest(unittest.TestCase):
                                         "Enter example string to save:"])
 
 
+class RunAgainTest(unittest.TestCase):
+    """A second run works on the image as the first left it."""
+
+    def test_saves_add_up(self):
+        page = Page()  # the demo image
+        demo = ARGS.demo.read_bytes()
+        hello_data = 0x1C200 + 18
+        for keys in (b"HELL9\x00\x1c200\x00\x1cHIX\x00\x1cx", b"HELL9\x00\x1c200\x00\x1cA\x00\x1c"):
+            for key in keypad_keys(keys):
+                press_on_keypad(BROWSER, key)
+            if page.state() == "ended":
+                BROWSER.click("#again")
+                page.wait_run(2)
+        saved = page.download("demo.img")
+        expected = bytearray(demo)
+        expected[hello_data:hello_data + 4] = b"A\0X\0"
+        self.assertEqual(saved, bytes(expected))
+
+
 class FileTest(unittest.TestCase):
     """Files the page refuses leave the run under way as it was."""
 

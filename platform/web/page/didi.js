@@ -97,7 +97,8 @@
     }
   }
 
-  // The image the next run works on, and the run under way.
+  // The image the next run works on, and the run under way, which keeps the
+  // image it started on.
   let image = null; // { name, bytes }
   let run = null;
 
@@ -115,8 +116,8 @@
     const link = $("download");
     if (link.href) URL.revokeObjectURL(link.href);
     link.href = URL.createObjectURL(new Blob([run.saved]));
-    link.download = image.name;
-    link.textContent = `Download ${image.name}, with the string saved`;
+    link.download = run.image.name;
+    link.textContent = `Download ${run.image.name}, with the string saved`;
     link.hidden = false;
   }
 
@@ -156,14 +157,14 @@
       save(segmentBase, offset, at, count) {
         const bytes = memory().slice(at, at + count);
         const places = Array.from(bytes, (_, i) => segmentBase + ((offset + i) & 0xffff));
-        if (places.some((place) => place >= image.bytes.length)) {
+        if (places.some((place) => place >= current.image.bytes.length)) {
           throw new Finished(
             2,
-            `didi: ${image.name}: cannot save the example string: ` +
+            `didi: ${current.image.name}: cannot save the example string: ` +
               "it would reach past the end of the image",
           );
         }
-        const changed = image.bytes.slice();
+        const changed = current.image.bytes.slice();
         places.forEach((place, i) => (changed[place] = bytes[i]));
         current.saved = changed;
         current.written = places;
@@ -184,7 +185,7 @@
     const shown = /Segm:(\d+)\r\nOfs :(\d+)\r\n/.exec(text);
     if (!shown) return;
     current.found = { seg: Number(shown[1]), ofs: Number(shown[2]) };
-    showMap(image.bytes, current);
+    showMap(current.image.bytes, current);
   }
 
   // Runs the dialogue until it waits for a key or ends.
@@ -219,7 +220,7 @@
     const status = $("status");
     if (finished.status === 0 && current.saved) {
       offerDownload();
-      image = { name: image.name, bytes: current.saved };
+      if (image === current.image) image = { name: image.name, bytes: current.saved };
       status.textContent = "Exit status 0: the string was saved.";
     } else {
       withdrawDownload();
@@ -228,12 +229,14 @@
         (finished.status === 1 ? "refused; the image is unchanged." : "the image is unchanged.");
     }
     if (finished.message) showProblem(finished.message);
-    showMap(image.bytes, current);
+    showMap(current.saved || current.image.bytes, current);
   }
 
   async function startRun() {
+    if (run) run.ended = true; // its keys stop here, while the next one starts
+    setState("starting");
+    const current = { image, transcript: [], sleeping: false, rewinding: false, key: 0 };
     const module = await dialogueModule;
-    const current = { transcript: [], sleeping: false, rewinding: false, key: 0 };
     const instance = await WebAssembly.instantiate(module, { page: pageFunctions(current) });
     current.exports = instance.exports;
     run = current;
@@ -241,6 +244,7 @@
     $("transcript").textContent = "";
     withdrawDownload();
     $("status").textContent = "";
+    showProblem("");
     const view = new Uint8Array(
       current.exports.memory.buffer,
       current.exports.memory_view(),
@@ -248,8 +252,8 @@
     );
     const start = current.exports.memory_view_start();
     view.fill(0xff);
-    view.set(image.bytes.subarray(start, start + view.length));
-    showMap(image.bytes, current);
+    view.set(current.image.bytes.subarray(start, start + view.length));
+    showMap(current.image.bytes, current);
     advance(current, () => current.exports.run());
     $("screen").focus();
   }
@@ -262,7 +266,6 @@
     setState("running");
     current.exports.asyncify_start_rewind(current.stack);
     advance(current, () => current.exports.run());
-    if (current.ended) showMap(image.bytes, current);
   }
 
   // ----- The keys: the tables are the module's (page_keys.cpp), read from an
