@@ -31,7 +31,8 @@ if(DIDI_WASM_CLANG AND DIDI_WASM_LD)
                           ${probe}/probe.cpp -o ${probe}/probe.wasm
                   RESULT_VARIABLE no_wasi OUTPUT_QUIET ERROR_QUIET)
   if(NOT no_wasi EQUAL 0)
-    list(APPEND DIDI_WEB_MISSING wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32)
+    list(APPEND DIDI_WEB_MISSING wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32
+         libclang-rt-14-dev-wasm32)
   endif()
 endif()
 if(DIDI_WEB_MISSING)
