@@ -135,11 +135,16 @@
       write_out(at, count) {
         const bytes = memory().slice(at, at + count);
         for (const byte of bytes) current.transcript.push(byte);
-        $("transcript").append(String.fromCharCode(...bytes));
+        const text = String.fromCharCode(...bytes);
+        $("transcript").append(text);
+        // A screen reader gets the new text alone; an erase's "\b \b" is
+        // not worth saying.
+        if (text !== "\b \b") $("spoken").append(text.replace(/\r/g, ""));
         screen.write(bytes);
       },
       clear_screen() {
         screen.clear();
+        $("spoken").textContent = "";
       },
       wait_key() {
         if (current.rewinding) {
