@@ -63,6 +63,7 @@ add_custom_command(OUTPUT ${WEB_OUT}/didi.wasm
   COMMAND ${DIDI_WASM_OPT} --asyncify --pass-arg=asyncify-imports@page.wait_key -Oz
           ${WEB_OUT}/didi-plain.wasm -o ${WEB_OUT}/didi.wasm
   DEPENDS ${dialogue_sources} ${WEB_DIR}/page.h ${WEB_DIR}/memwin.h ${WEB_DIR}/page_keys.h
+          ${WEB_DIR}/to_page.h
   COMMENT "The dialogue's WebAssembly module" VERBATIM)
 
 # The map: didi-image's listing and didi's locator, on the memory view that
@@ -78,7 +79,7 @@ add_custom_command(OUTPUT ${WEB_OUT}/map.wasm
           ${map_includes} ${map_sources} -Wl,--gc-sections -Wl,--strip-all
           -o ${WEB_OUT}/map-plain.wasm
   COMMAND ${DIDI_WASM_OPT} -Oz ${WEB_OUT}/map-plain.wasm -o ${WEB_OUT}/map.wasm
-  DEPENDS ${map_sources} COMMENT "The map's WebAssembly module" VERBATIM)
+  DEPENDS ${map_sources} ${WEB_DIR}/to_page.h COMMENT "The map's WebAssembly module" VERBATIM)
 
 add_custom_command(OUTPUT ${WEB_OUT}/demo.img
   COMMAND ${PROJECT_SOURCE_DIR}/scripts/make_demo_image.sh $<TARGET_FILE:didi-image>

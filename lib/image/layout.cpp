@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <stdexcept>
 
 namespace image {
 namespace {
+
+// Written out by hand rather than by snprintf, which the web page's map
+// would otherwise carry: 12 KB more of its module (32,448 bytes against
+// 20,134).
+const char hex_digits[] = "0123456789ABCDEF";
 
 uint32_t size_at(const Bytes& b, uint32_t at) {
   return b[at] | uint32_t{b[at + 1]} << 8;
@@ -98,12 +102,26 @@ std::string escaped(std::string_view text) {
     } else if (c >= 0x20 && c < 0x7F) {
       out += static_cast<char>(c);
     } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
+      out += "\\x";
+      out += hex_digits[c >> 4];
+      out += hex_digits[c & 0xF];
     }
   }
   return out;
+}
+
+std::string quoted(std::string_view name) {
+  return '"' + escaped(name) + '"';
+}
+
+std::string hex(uint32_t value) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), hex_digits[value & 0xF]);
+    value >>= 4;
+  } while (value != 0);
+  if (digits.size() < 5) digits.insert(0, 5 - digits.size(), '0');
+  return "0x" + digits;
 }
 
 Bytes memory_view_of(const Bytes& bytes, uint32_t start, uint32_t count) {

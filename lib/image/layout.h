@@ -50,4 +50,10 @@ bool typable_on_keypad(std::string_view name);
 // Text for people: printable ASCII as is, the rest as \xHH (and \\, \").
 std::string escaped(std::string_view text);
 
+// A name for people: escaped, in double quotes.
+std::string quoted(std::string_view name);
+
+// An address for people: 0x and at least five upper-case hex digits.
+std::string hex(uint32_t value);
+
 }  // namespace image

@@ -6,6 +6,9 @@
 
 namespace {
 
+using image::hex;
+using image::quoted;
+
 image::Bytes memory;
 
 void view(const image::Bytes& bytes) {
@@ -48,4 +51,21 @@ Verdict verdict_of(const image::Bytes& bytes, const image::MemoryFile& file) {
       verdict.found.result == didi::file_found && verdict.found.linear == file.data_start();
   if (!reached) verdict.kind = Verdict::size_mismatch;
   return verdict;
+}
+
+std::string why_not(const Verdict& verdict, const std::vector<image::MemoryFile>& files) {
+  if (verdict.kind == Verdict::size_mismatch) {
+    return "the size fields do not match after the address adjustment (the block runs past "
+           "the end of the segment didi reads it in)";
+  }
+  std::string where = " in no memory file's name";
+  for (const auto& other : files) {
+    if (other.name_at == verdict.first) where = " in the name of " + quoted(other.name);
+  }
+  return "didi meets the name first at " + hex(verdict.first) + where;
+}
+
+std::string listing_note(const Verdict& verdict, const std::vector<image::MemoryFile>& files) {
+  if (verdict.kind != Verdict::opens) return "not opened: " + why_not(verdict, files);
+  return verdict.found.may_fail ? "didi warns: address modif may fail" : "";
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "layout.h"
 
@@ -26,3 +27,10 @@ struct Verdict {
 };
 
 Verdict verdict_of(const image::Bytes& bytes, const image::MemoryFile& file);
+
+// Why didi does not open a memory file, for people; files are the image's.
+std::string why_not(const Verdict& verdict, const std::vector<image::MemoryFile>& files);
+
+// What a listing says of a file beside its address: why didi does not open
+// it, or that it warns on it; "" when neither.
+std::string listing_note(const Verdict& verdict, const std::vector<image::MemoryFile>& files);

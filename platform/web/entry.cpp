@@ -7,9 +7,8 @@
 #include "console.h"
 #include "memwin.h"
 #include "page_keys.h"
+#include "to_page.h"
 #include "zudovor.h"
-
-#define DIDI_TO_PAGE(name) extern "C" __attribute__((export_name(#name)))
 
 namespace {
 
@@ -70,9 +69,14 @@ DIDI_TO_PAGE(key_name_room_bytes) uint32_t key_name_room_bytes() {
   return sizeof key_name;
 }
 
-// The BIOS's word for the key named in the room (length bytes), or no_key.
-DIDI_TO_PAGE(bios_key_of) uint32_t bios_key_of(uint32_t length, uint32_t modifiers) {
+// The BIOS's word for the key named in the room (length bytes), with the
+// modifiers held (each 0 or 1), or no_key.
+DIDI_TO_PAGE(bios_key_of)
+uint32_t bios_key_of(uint32_t length, uint32_t shift, uint32_t ctrl, uint32_t alt) {
   if (length > sizeof key_name) return didi::web::no_key;
+  uint32_t modifiers = (shift != 0 ? didi::web::shift_held : 0) |
+                       (ctrl != 0 ? didi::web::ctrl_held : 0) |
+                       (alt != 0 ? didi::web::alt_held : 0);
   return didi::web::bios_key(key_name, length, modifiers);
 }
 

@@ -5,8 +5,7 @@
 
 #include "layout.h"
 #include "locate.h"
-
-#define DIDI_TO_PAGE(name) extern "C" __attribute__((export_name(#name)))
+#include "to_page.h"
 
 namespace {
 
@@ -25,9 +24,11 @@ struct Entry {
 
 image::Bytes image_bytes;
 std::vector<Entry> entries;
+std::vector<std::string> notes;  // as didi-image list says them, one an entry
 
-Entry entry_of(const image::MemoryFile& file) {
+Entry entry_of(const image::MemoryFile& file, const std::vector<image::MemoryFile>& files) {
   Verdict verdict = verdict_of(image_bytes, file);
+  notes.push_back(listing_note(verdict, files));
   Entry entry{file.block_start(), file.name_at,           file.size,
               verdict.kind,       verdict.first,          verdict.found.seg,
               verdict.found.ofs,  verdict.found.may_fail, {}};
@@ -46,7 +47,9 @@ DIDI_TO_PAGE(image_room) uint8_t* image_room(uint32_t length) {
 // Lists the memory files of the image in the room; returns how many there are.
 DIDI_TO_PAGE(list_files) uint32_t list_files() {
   entries.clear();
-  for (const auto& file : image::find_memory_files(image_bytes)) entries.push_back(entry_of(file));
+  notes.clear();
+  auto files = image::find_memory_files(image_bytes);
+  for (const auto& file : files) entries.push_back(entry_of(file, files));
   return static_cast<uint32_t>(entries.size());
 }
 
@@ -63,6 +66,12 @@ DIDI_TO_PAGE(scan_start) uint32_t scan_start() {
 
 DIDI_TO_PAGE(scan_end) uint32_t scan_end() {
   return image::scan_end;
+}
+
+// What didi-image list says beside the address of entry index: why didi
+// does not open the file, or its warning; "" for neither.
+DIDI_TO_PAGE(file_note) const char* file_note(uint32_t index) {
+  return notes[index].c_str();
 }
 
 DIDI_TO_PAGE(entry_bytes) uint32_t entry_bytes() {

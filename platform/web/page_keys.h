@@ -17,7 +17,7 @@ inline uint16_t bios_word(uint8_t code, uint8_t scan) {
 // The PC gives no key: a modifier alone, or a key the BIOS has no code for.
 const uint32_t no_key = 0xFFFFFFFF;
 
-// The modifiers held, as the page passes them.
+// The modifiers held, as bios_key takes them.
 const uint32_t shift_held = 1;
 const uint32_t ctrl_held = 2;
 const uint32_t alt_held = 4;

@@ -74,6 +74,13 @@ def press_on_keypad(browser, key):
         type_on_keyboard(browser, key)  # no drawn key: 'x' and Ctrl-C
 
 
+def sized_file(path, size):
+    """A file of size zero bytes (sparse, however large)."""
+    with open(path, "wb") as out:
+        out.truncate(size)
+    return path
+
+
 def linux_run(scenario, work):
     """What the Linux build does with the scenario: output, status, image."""
     image = work / "linux.img"
@@ -232,9 +239,7 @@ class FileTest(unittest.TestCase):
         ]
         for name, size, says in cases:
             with self.subTest(name), tempfile.TemporaryDirectory() as folder:
-                path = pathlib.Path(folder) / name
-                with open(path, "wb") as out:
-                    out.truncate(size)
+                path = sized_file(pathlib.Path(folder) / name, size)
                 page = Page()
                 before = page.transcript()
                 BROWSER.set_files("#chooser", [str(path)])
@@ -249,9 +254,7 @@ class FileTest(unittest.TestCase):
     def test_the_largest_and_the_shortest_image_open(self):
         for name, size in [("largest.img", 0x10FFF0), ("shortest.img", 0x1C201)]:
             with self.subTest(name), tempfile.TemporaryDirectory() as folder:
-                path = pathlib.Path(folder) / name
-                with open(path, "wb") as out:
-                    out.truncate(size)
+                path = sized_file(pathlib.Path(folder) / name, size)
                 page = Page()
                 page.open_file(path)
                 self.assertEqual(page.problem(), "")

@@ -15,7 +15,9 @@
 namespace {
 
 using image::Bytes;
+using image::hex;
 using image::MemoryFile;
+using image::quoted;
 
 std::string name_rule() {
   return "a name has 1 to " + std::to_string(image::max_name) + " bytes";
@@ -44,19 +46,6 @@ void operands(const Invocation& invocation, size_t count, const char* usage) {
   std::string what =
       given < count ? "missing operand" : "extra operand '" + invocation.operands[count] + "'";
   refuse(what + "\nUsage: didi-image " + usage);
-}
-
-std::string hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%05X", value);
-  return text;
-}
-
-std::string quoted(const std::string& name) {
-  std::string text(1, '"');
-  text += image::escaped(name);
-  text += '"';
-  return text;
 }
 
 uint32_t default_place(const std::vector<MemoryFile>& files) {
@@ -107,19 +96,6 @@ MemoryFile new_file(const Invocation& invocation, const std::vector<MemoryFile>&
         "places one where there is");
   }
   return MemoryFile{at, *size, name};
-}
-
-// Why didi does not open a memory file, for people.
-std::string why_not(const Verdict& verdict, const std::vector<MemoryFile>& files) {
-  if (verdict.kind == Verdict::size_mismatch) {
-    return "the size fields do not match after the address adjustment (the block runs past "
-           "the end of the segment didi reads it in)";
-  }
-  std::string where = " in no memory file's name";
-  for (const auto& other : files) {
-    if (other.name_at == verdict.first) where = " in the name of " + quoted(other.name);
-  }
-  return "didi meets the name first at " + hex(verdict.first) + where;
 }
 
 void warn_untypable(const MemoryFile& file) {
@@ -227,9 +203,8 @@ int command_list(const Invocation& invocation) {
     bool opens = verdict.kind == Verdict::opens;
     std::string seg = opens ? std::to_string(verdict.found.seg) : "-";
     std::string ofs = opens ? std::to_string(verdict.found.ofs) : "-";
-    std::string note = !opens                   ? "  (not opened: " + why_not(verdict, files) + ")"
-                       : verdict.found.may_fail ? "  (didi warns: address modif may fail)"
-                                                : "";
+    std::string note = listing_note(verdict, files);
+    if (!note.empty()) note = "  (" + note + ")";
     std::printf("%-10s %5u  %-7s  %-6s %-5s %s%s\n", quoted(file.name).c_str(), file.size,
                 hex(file.block_start()).c_str(), seg.c_str(), ofs.c_str(),
                 quoted(text_of(bytes, file)).c_str(), note.c_str());

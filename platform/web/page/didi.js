@@ -324,8 +324,8 @@
     const room = keys.key_name_room_bytes();
     if (name.length > room) return null;
     new Uint8Array(keys.memory.buffer, keys.key_name_room(), room).set(name);
-    const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
-    const word = keys.bios_key_of(name.length, modifiers);
+    const held = [event.shiftKey, event.ctrlKey, event.altKey].map(Number);
+    const word = keys.bios_key_of(name.length, ...held);
     return word === 0xffffffff ? null : word;
   }
 
@@ -414,7 +414,7 @@
       files.push({
         blockStart: word(0), nameAt: word(1), size: word(2),
         kind: ["opens", "met earlier", "size mismatch"][word(3)],
-        first: word(4), seg: word(5), ofs: word(6), mayFail: word(7) !== 0, name,
+        seg: word(5), ofs: word(6), name, note: cString(exports.memory, exports.file_note(i)),
       });
     }
     return files;
@@ -427,13 +427,6 @@
     const end = Math.min(to, window.end);
     element.style.left = `${((start - window.start) / span) * 100}%`;
     element.style.width = `max(2px, ${((end - start) / span) * 100}%)`;
-  }
-
-  function whyNot(file, files) {
-    if (file.kind === "size mismatch") return "not opened: the size fields do not match after the address adjustment";
-    const other = files.find((f) => f.nameAt === file.first);
-    return `not opened: didi meets the name first at ${hex(file.first)}` +
-      (other ? ` in the name of "${other.name}"` : " in no memory file's name");
   }
 
   async function showMap(bytes, current) {
@@ -455,9 +448,10 @@
       stretch.append(block);
       const row = rows.insertRow();
       row.dataset.nameAt = String(file.nameAt);
-      const opened = file.kind === "opens"
-        ? `${file.seg}:${file.ofs}` + (file.mayFail ? " (didi warns: address modif may fail)" : "")
-        : whyNot(file, files);
+      // As didi-image list says it: the address didi shows and its warning,
+      // or why didi does not open the file.
+      const address = `${file.seg}:${file.ofs}` + (file.note ? ` (${file.note})` : "");
+      const opened = file.kind === "opens" ? address : file.note;
       for (const text of [file.name, String(file.size), `${hex(blockStart)}..${hex(blockStart + file.size - 1)}`, opened]) {
         row.insertCell().textContent = text;
       }
