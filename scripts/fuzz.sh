@@ -13,7 +13,7 @@ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
 cmake --build build-fuzz --parallel
 mkdir -p build-fuzz/findings
-for target in key_decoder dialogue locator; do
+for target in key_decoder dialogue locator packet; do
   mkdir -p "build-fuzz/corpus/$target"
   echo "== fuzz_$target: $seconds s"
   build-fuzz/fuzz/fuzz_$target -max_total_time="$seconds" -print_final_stats=1 \

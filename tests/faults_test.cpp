@@ -82,7 +82,10 @@ TEST_P(FailedSave, SaysWhetherTheOldBytesAreBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Syncs, FailedSave,
-    testing::Values(SaveFault{"old_bytes_back", {"fdatasync:error=EIO:when=1"}, "\n", true},
+    testing::Values(SaveFault{"old_bytes_back",
+                              {"fdatasync:error=EIO:when=1"},
+                              "; the old bytes were put back\n",
+                              true},
                     SaveFault{"their_write_fails",
                               {"fdatasync:error=EIO:when=1", "pwrite64:error=EIO:when=2+"},
                               not_put_back,
@@ -372,25 +375,49 @@ TEST_F(Faults, LockIsLetGoAfterTheSave) {
   EXPECT_EQ(process::read_file(image_ + ".probe"), "0\n") << "the lock was still held";
 }
 
-// The wait is at most 10 s: the time from the start to the exit, the
-// program's own start and the last poll of 20 ms aside, with a margin for a
-// loaded machine.
-TEST_F(Faults, SaveGivesUpOnALockHeldTooLong) {
-  process::Result r = shell(
-      "flock -x \"$1\" sleep 12 & sleep 0.2; start=$(date +%s%N); \"$0\" \"$1\" >/dev/null; "
-      "echo $? $(( ($(date +%s%N) - start) / 1000000 )); kill $!",
-      hello_keys);
+// The wait is at most 10 s, at the first read and at the save: the time
+// from the lock's wait to the exit, the program's own start and the last
+// poll of 20 ms aside, with a margin for a loaded machine.
+struct LockedCase {
+  const char* name;
+  std::string first_keys;  // typed before the lock is taken
+  const char* error;
+};
+
+class LockHeldTooLong : public Faults, public testing::WithParamInterface<LockedCase> {};
+
+TEST_P(LockHeldTooLong, GivesUpAfterTenSeconds) {
+  const LockedCase& c = GetParam();
+  process::write_file(image_ + ".first", c.first_keys);
+  process::write_file(image_ + ".rest", hello_keys.substr(c.first_keys.size()));
+  // The lock is taken once the first keys are in (none: before the start).
+  const std::string lock =
+      "flock -x \"$1\" sleep 12 >/dev/null 2>&1 & echo $! >\"$1.pid\"; sleep 0.2; "
+      "date +%s%N >\"$1.start\"; ";
+  process::Result r = shell((c.first_keys.empty() ? lock : "") + "{ cat \"$1.first\"; sleep 0.3; " +
+                            (c.first_keys.empty() ? "" : lock) +
+                            "cat \"$1.rest\"; } | \"$0\" \"$1\" >/dev/null; status=$?; "
+                            "echo $status $(( ($(date +%s%N) - $(cat \"$1.start\")) / 1000000 )); "
+                            "kill $(cat \"$1.pid\")");
   int status = -1, waited_ms = -1;
   std::sscanf(r.out.c_str(), "%d %d", &status, &waited_ms);
   EXPECT_EQ(status, 2);
   EXPECT_GE(waited_ms, 9000) << "it gave up too soon";
   EXPECT_LE(waited_ms, 10400) << "it waited past 10 s";
-  EXPECT_EQ(r.err,
-            "didi: waiting for another program to release the memory image\ndidi: " + image_ +
-                ": cannot save the example string: another program kept the memory image "
-                "locked; nothing was written\n");
+  EXPECT_EQ(r.err, "didi: waiting for another program to release the memory image\ndidi: " +
+                       image_ + ": " + c.error + "\n");
   EXPECT_TRUE(image() == before_);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, LockHeldTooLong,
+    testing::Values(LockedCase{"at_the_first_read", "",
+                               "cannot read the memory image: another program kept it locked"},
+                    LockedCase{
+                        "at_the_save", "HELL9" + enter + "200" + enter + "H",
+                        "cannot save the example string: another program kept the memory image "
+                        "locked; nothing was written"}),
+    cases::Named());
 
 const char* const saves_nothing =
     "cannot save the example string: the memory image changed while the program waited; "
@@ -410,13 +437,17 @@ struct ReplacedCase {
 
 class ReplacedWhileWaiting : public Faults, public testing::WithParamInterface<ReplacedCase> {};
 
+// Holds the lock for a second, then puts a copy in the image's place.
+const std::string replace_in_a_second =
+    "flock -x \"$1\" sh -c 'sleep 1; cp \"$0\" \"$0.new\"; mv \"$0.new\" \"$0\"' \"$1\" & "
+    "sleep 0.2; ";
+
 TEST_P(ReplacedWhileWaiting, NothingIsWritten) {
   const ReplacedCase& c = GetParam();
-  process::Result r = shell(
-      "flock -x \"$1\" sh -c 'sleep 1; cp \"$0\" \"$0.new\"; mv \"$0.new\" \"$0\"' \"$1\" & "
-      "sleep 0.2; " +
-          c.command + "; echo $?; wait",
-      hello_keys);
+  process::write_file(image_ + ".first", "HELL9" + enter + "200" + enter);
+  process::write_file(image_ + ".rest",
+                      hello_keys.substr(("HELL9" + enter + "200" + enter).size()));
+  process::Result r = shell(c.command + "; echo $?; wait");
   EXPECT_EQ(r.out, "2\n");
   EXPECT_EQ(r.err, c.err + image_ + ": " +
                        (std::string(c.name) == "save" ? saves_nothing : adds_nothing) + "\n");
@@ -426,11 +457,23 @@ TEST_P(ReplacedWhileWaiting, NothingIsWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Programs, ReplacedWhileWaiting,
     testing::Values(
-        ReplacedCase{"save", "\"$0\" \"$1\" >/dev/null",
+        ReplacedCase{"save",
+                     "{ cat \"$1.first\"; sleep 0.3; " + replace_in_a_second +
+                         "cat \"$1.rest\"; wait; } | \"$0\" \"$1\" >/dev/null",
                      "didi: waiting for another program to release the memory image\ndidi: "},
-        ReplacedCase{"add", "\"$2\" add \"$1\" NEW 200 --at 0x1D000 >/dev/null",
+        ReplacedCase{"add",
+                     replace_in_a_second + "\"$2\" add \"$1\" NEW 200 --at 0x1D000 >/dev/null",
                      "didi-image: waiting for another program to release the memory "
                      "image\ndidi-image: "}),
     cases::Named());
+
+// An image replaced while didi waits to read it at the start is the one
+// the path names: didi reads that one, and saves there.
+TEST_F(Faults, ReplacedBeforeTheFirstReadIsReadAnew) {
+  process::Result r =
+      shell(replace_in_a_second + "\"$0\" \"$1\" >/dev/null; echo $?; wait", hello_keys);
+  EXPECT_EQ(r.out, "0\n") << r.err;
+  EXPECT_TRUE(image() == saved_) << "the string is not in the image now named";
+}
 
 }  // namespace

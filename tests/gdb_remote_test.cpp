@@ -3,10 +3,12 @@
 // and a resent packet, error answers, packets cut anywhere, and a stub that
 // says nothing or goes away.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 #include <thread>
 
@@ -24,7 +26,7 @@ class Stub : public testing::Test {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
     remote_.fd = pair[0];
-    remote_.timeout_ms = 500;
+    remote_.answer_ms = 500;
     stub_ = pair[1];
   }
   void TearDown() override {
@@ -32,8 +34,9 @@ class Stub : public testing::Test {
     if (stub_ >= 0) close(stub_);
   }
   // What the stub says, in the pieces given, each after a pause.
-  void say(const std::vector<std::string>& pieces) {
+  void say(const std::vector<std::string>& pieces, int gap_ms = 0) {
     for (const auto& piece : pieces) {
+      if (gap_ms > 0) usleep(gap_ms * 1000);
       ASSERT_EQ(write(stub_, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
     }
   }
@@ -57,16 +60,18 @@ struct PacketCase {
   gdb::Result result;
   std::string payload;  // as the client takes it
   std::string acks;     // what the client answers
+  int gap_ms = 0;       // before each piece
 };
 
 class Receives : public Stub, public testing::WithParamInterface<PacketCase> {};
 
 TEST_P(Receives, PacketsAsTheStubFramesThem) {
   const PacketCase& c = GetParam();
-  std::thread talk([&] { say(c.sent); });
+  std::thread talk([&] { say(c.sent, c.gap_ms); });
   char out[64];
   size_t length = 0;
-  gdb::Result result = gdb::receive_packet(remote_, out, sizeof out, &length);
+  gdb::Result result =
+      gdb::receive_packet(remote_, out, sizeof out, &length, gdb::deadline_after(500));
   talk.join();
   EXPECT_EQ(result, c.result);
   if (c.result == gdb::ok) {
@@ -84,7 +89,18 @@ INSTANTIATE_TEST_SUITE_P(
         PacketCase{"repeated_byte", {rsp_packet("0* ")}, gdb::ok, "0000", "+"},
         PacketCase{"cut_anywhere", {"$O", "K", "#", "9", "a"}, gdb::ok, "OK", "+"},
         PacketCase{"bad_checksum_then_good", {"$OK#00", rsp_packet("OK")}, gdb::ok, "OK", "-+"},
-        PacketCase{"too_long", {rsp_packet(std::string(80, 'x'))}, gdb::refused, "", "+"},
+        PacketCase{"too_long", {rsp_packet(std::string(80, 'x'))}, gdb::overrun, "", ""},
+        PacketCase{"repeated_past_the_room", {rsp_packet("0*~0*~")}, gdb::overrun, "", ""},
+        // 64 bytes of payload take at most 128 on the wire, and 64 of noise.
+        PacketCase{"noise_without_end", {std::string(300, 'x')}, gdb::overrun, "", ""},
+        PacketCase{"hex_without_end", {"$" + std::string(300, '0')}, gdb::overrun, "", ""},
+        // The deadline is the exchange's, not each byte's.
+        PacketCase{"a_byte_at_a_time_past_the_deadline",
+                   {"$", "O", "K", "#", "9", "a"},
+                   gdb::timed_out,
+                   "",
+                   "",
+                   150},
         PacketCase{"silence", {}, gdb::timed_out, "", ""},
         PacketCase{"half_a_packet", {"$O"}, gdb::timed_out, "", ""}),
     cases::Named());
@@ -96,14 +112,14 @@ TEST_F(Stub, SendsFramedAndWaitsForTheAck) {
     usleep(50 * 1000);
     say({"+"});
   });
-  EXPECT_EQ(gdb::send_packet(remote_, "m1c200,4", 8), gdb::ok);
+  EXPECT_EQ(gdb::send_packet(remote_, "m1c200,4", 8, gdb::deadline_after(500)), gdb::ok);
   talk.join();
   EXPECT_EQ(heard(), rsp_packet("m1c200,4") + rsp_packet("m1c200,4"));
 }
 
 TEST_F(Stub, EscapesWhatTheFramingUses) {
   say({"+"});
-  EXPECT_EQ(gdb::send_packet(remote_, "a#b$c}d*", 8), gdb::ok);
+  EXPECT_EQ(gdb::send_packet(remote_, "a#b$c}d*", 8, gdb::deadline_after(500)), gdb::ok);
   EXPECT_EQ(heard(), rsp_packet("a}\x03"
                                 "b}\x04"
                                 "c}]d}\x0a"));
@@ -140,6 +156,50 @@ TEST_F(Stub, StopIsTheInterruptByteAndAStopReply) {
   say({rsp_packet("T02thread:01;")});
   EXPECT_EQ(gdb::stop(remote_), gdb::ok);
   EXPECT_EQ(heard(), "\x03+");
+}
+
+TEST_F(Stub, StopPassesOverConsoleOutput) {
+  say({rsp_packet("O48690a") + rsp_packet("T02thread:01;")});
+  EXPECT_EQ(gdb::stop(remote_), gdb::ok);
+  EXPECT_EQ(heard(), "\x03++");
+}
+
+TEST_F(Stub, AcknowledgementAmidEndlessBytesIsGivenUp) {
+  say({std::string(300, 'x')});
+  EXPECT_EQ(gdb::send_packet(remote_, "?", 1, gdb::deadline_after(500)), gdb::overrun);
+}
+
+// A signal whose handler returns cuts the wait short; the wait goes on.
+TEST_F(Stub, SignalDuringAWaitIsWaitedThrough) {
+  struct sigaction action = {}, before;
+  action.sa_handler = [](int) {};
+  sigaction(SIGUSR1, &action, &before);  // without SA_RESTART: poll gives EINTR
+  pthread_t waiting = pthread_self();
+  std::thread talk([&] {
+    usleep(100 * 1000);
+    pthread_kill(waiting, SIGUSR1);
+    usleep(100 * 1000);
+    say({"+", rsp_packet("OK")});
+  });
+  char out[8];
+  size_t length = 0;
+  EXPECT_EQ(gdb::exchange(remote_, "D", out, sizeof out, &length), gdb::ok);
+  talk.join();
+  sigaction(SIGUSR1, &before, nullptr);
+}
+
+// The wake descriptor readable: every wait gives up at once.
+TEST_F(Stub, WakeInterruptsTheWait) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  ASSERT_EQ(write(pipe_ends[1], "!", 1), 1);
+  remote_.wake_fd = pipe_ends[0];
+  char out[8];
+  size_t length = 0;
+  EXPECT_EQ(gdb::receive_packet(remote_, out, sizeof out, &length, gdb::deadline_after(2000)),
+            gdb::interrupted);
+  close(pipe_ends[0]);
+  close(pipe_ends[1]);
 }
 
 TEST_F(Stub, AStubThatGoesAwayLosesTheConnection) {

@@ -2,14 +2,18 @@
 // gives the image run's output, status and memory, and the machine is never
 // left stopped, whatever the stub does wrong and however the run ends.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 #include "fake_stub.h"
 #include "hello_file.h"
 #include "live_run.h"
+#include "machine.h"
 #include "named_cases.h"
 #include "process.h"
 #include "scenarios.h"
@@ -40,43 +44,170 @@ image::Bytes hello_memory() {
   return bytes;
 }
 
-// What the stub does wrong, and the line that says so.
+image::Bytes hello_saved() {
+  image::Bytes bytes = hello_memory();
+  bytes[hello_image::file.data_start()] = 'H';
+  bytes[hello_image::file.data_start() + 1] = 'I';
+  bytes[hello_image::file.data_start() + 2] = 0;
+  return bytes;
+}
+
+// One deadline of 5 s and the detach's 1 s, with a margin for a loaded
+// machine: no stub keeps a program longer.
+constexpr std::chrono::milliseconds few_deadlines{7500};
+
+struct Timed {
+  process::Result result;
+  std::chrono::milliseconds took;
+};
+
+Timed timed_run(const std::vector<std::string>& argv, const std::string& keys) {
+  auto start = std::chrono::steady_clock::now();
+  process::Result r = process::run(argv, keys);
+  return {r, std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::steady_clock::now() - start)};
+}
+
+// What the stub does wrong before any key is read, and the line that says
+// so; let_go: whether the connection still works, so that the machine must
+// be let go.
 struct StubCase {
   const char* name;
   FakeStub::Quirk quirk;
-  std::string error;  // after "didi: ADDRESS: "
+  std::string error;  // after "PROGRAM: ADDRESS: "
+  bool let_go = true;
 };
 
 class BadStub : public testing::TestWithParam<StubCase> {};
 
+// didi, and didi-image's list, which reads the machine as didi does.
 TEST_P(BadStub, IsRefusedWithTheMachineLetGo) {
   const StubCase& c = GetParam();
-  FakeStub stub(hello_memory(), c.quirk);
-  process::Result r = process::run({DIDI_BINARY, "--gdb", stub.address()}, hello_image::keys);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "didi: " + stub.address() + ": " + c.error + "\n");
-  EXPECT_TRUE(stub.memory() == hello_memory());
-  if (c.quirk != FakeStub::silent && c.quirk != FakeStub::drops_mid_read) {
-    EXPECT_FALSE(stub.left_stopped());
+  for (const char* program : {DIDI_BINARY, DIDI_IMAGE_BINARY}) {
+    bool didi = program == std::string(DIDI_BINARY);
+    SCOPED_TRACE(didi ? "didi" : "didi-image list");
+    FakeStub stub(hello_memory(), c.quirk);
+    std::vector<std::string> argv = {program, "--gdb", stub.address()};
+    if (!didi) argv.insert(argv.begin() + 1, "list");
+    Timed t = timed_run(argv, hello_image::keys);
+    EXPECT_EQ(t.result.status, 2);
+    EXPECT_EQ(t.result.out, "");
+    EXPECT_EQ(t.result.err,
+              (didi ? "didi: " : "didi-image: ") + stub.address() + ": " + c.error + "\n");
+    EXPECT_LT(t.took, few_deadlines);
+    EXPECT_TRUE(stub.memory() == hello_memory());
+    if (c.let_go) {
+      EXPECT_FALSE(stub.left_stopped());
+    }
   }
 }
 
-const char* const not_real = "the machine is not in real mode, whose memory the program reads: ";
+const std::string not_real = std::string(gdb::not_real_mode) + ": ";
+const std::string late = "the debugging stub did not answer within 5 seconds";
+const std::string too_much = "the debugging stub sent more than the answer may hold";
+const std::string refused = "the debugging stub refused the request";
 
 INSTANTIATE_TEST_SUITE_P(
     Quirks, BadStub,
     testing::Values(
         StubCase{"protected_mode", FakeStub::protected_mode,
-                 std::string(not_real) + "protected mode (CR0.PE is set)"},
+                 not_real + "protected mode (CR0.PE is set)"},
         StubCase{"virtual_8086", FakeStub::virtual_8086,
-                 std::string(not_real) + "virtual-8086 mode (EFLAGS.VM is set)"},
-        StubCase{"silent", FakeStub::silent,
-                 "cannot stop the machine: the debugging stub did not answer within 5 seconds"},
+                 not_real + "virtual-8086 mode (EFLAGS.VM is set)"},
+        // It takes nothing, the detach included.
+        StubCase{"silent", FakeStub::silent, "cannot stop the machine: " + late, false},
+        StubCase{"never_acks", FakeStub::never_acks, "cannot stop the machine: " + late},
+        StubCase{"refuses_registers", FakeStub::refuses_registers,
+                 "cannot read the machine's registers: " + refused},
+        StubCase{"no_description", FakeStub::no_description,
+                 "cannot greet the machine's debugging stub: it does not offer the target's "
+                 "description (qXfer:features:read)"},
         StubCase{"drops_mid_read", FakeStub::drops_mid_read,
                  "cannot read the machine's memory: the connection to the debugging stub was "
-                 "lost"}),
+                 "lost",
+                 false},
+        StubCase{"endless_hex", FakeStub::endless_hex,
+                 "cannot read the machine's memory: " + too_much},
+        StubCase{"endless_noise", FakeStub::endless_noise,
+                 "cannot read the machine's memory: " + too_much},
+        StubCase{"slow_bytes", FakeStub::slow_bytes, "cannot read the machine's memory: " + late}),
     cases::Named());
+
+// What the stub does wrong at the save, and the line that says so; the
+// memory holds the string only if the run succeeded.
+struct SaveCase {
+  const char* name;
+  FakeStub::Quirk quirk;
+  int status;
+  std::string error;  // after "didi: ADDRESS: "
+};
+
+class StubAtTheSave : public testing::TestWithParam<SaveCase> {};
+
+TEST_P(StubAtTheSave, ChangesMemoryOnlyIfSaved) {
+  const SaveCase& c = GetParam();
+  FakeStub stub(hello_memory(), c.quirk);
+  Timed t = timed_run({DIDI_BINARY, "--gdb", stub.address()}, hello_image::keys);
+  EXPECT_EQ(t.result.status, c.status);
+  EXPECT_EQ(t.result.err, c.error.empty() ? "" : "didi: " + stub.address() + ": " + c.error + "\n");
+  EXPECT_LT(t.took, few_deadlines);
+  EXPECT_TRUE(stub.memory() == (c.status == 0 ? hello_saved() : hello_memory())) << "memory";
+  EXPECT_FALSE(stub.left_stopped());
+}
+
+const std::string not_saved = "cannot save the example string: ";
+const std::string put_back = "; the old bytes were put back";
+
+INSTANTIATE_TEST_SUITE_P(
+    Quirks, StubAtTheSave,
+    testing::Values(
+        SaveCase{"console_output_before_the_stop_reply", FakeStub::console_output, 0, ""},
+        SaveCase{"no_stop_reply", FakeStub::no_stop_reply, 2, "cannot stop the machine: " + late},
+        SaveCase{"endless_ack", FakeStub::endless_ack, 2, not_saved + too_much + put_back},
+        SaveCase{"bad_write_checksums", FakeStub::bad_write_checksums, 2,
+                 not_saved + refused + put_back},
+        SaveCase{"write_then_a_refused_read_back", FakeStub::refuses_read_back, 2,
+                 not_saved + refused + put_back},
+        SaveCase{"garbles_a_write", FakeStub::garbles_a_write, 2,
+                 not_saved + "the string did not read back as written" + put_back}),
+    cases::Named());
+
+// A signal that ends a program, sent while it waits for a stub that is slow
+// or says nothing, ends it at once, and the machine is let go.
+struct SignalCase {
+  const char* name;
+  FakeStub::Quirk quirk;
+  std::string keys;  // all of them come before the signal
+};
+
+class SignalWhileWaiting : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalWhileWaiting, EndsAtOnceAndLetsGo) {
+  const SignalCase& c = GetParam();
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    FakeStub stub(hello_memory(), c.quirk);
+    auto start = std::chrono::steady_clock::now();
+    process::Result r = didi_in_two_parts(DIDI_BINARY, stub.address(), c.keys, "", [&](pid_t pid) {
+      if (pid > 0) kill(pid, signal_number);
+    });
+    EXPECT_EQ(r.status, 128 + signal_number) << r.err;
+    // The keys' 1.5 s and the signal's 0.5 s, not a deadline.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
+    EXPECT_TRUE(stub.memory() == hello_memory());
+    if (c.quirk != FakeStub::silent) {
+      EXPECT_FALSE(stub.left_stopped());
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Quirks, SignalWhileWaiting,
+                         testing::Values(SignalCase{"silent", FakeStub::silent, ""},
+                                         SignalCase{"never_acks", FakeStub::never_acks, ""},
+                                         SignalCase{"slow_bytes", FakeStub::slow_bytes, ""},
+                                         SignalCase{"no_stop_reply_at_the_save",
+                                                    FakeStub::no_stop_reply, hello_image::keys}),
+                         cases::Named());
 
 // didi-image's list and show read the machine as they read an image, and
 // let it go.
@@ -103,9 +234,10 @@ TEST(Live, ListAndShowAsOnTheImage) {
   process::Result r =
       process::run({DIDI_IMAGE_BINARY, "list", "--gdb", protected_machine.address()}, "");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "didi-image: " + protected_machine.address() +
-                       ": the machine is not in real mode, whose memory is read: protected mode "
-                       "(CR0.PE is set)\n");
+  EXPECT_EQ(r.err,
+            "didi-image: " + protected_machine.address() +
+                ": the machine is not in real mode, whose memory the program reads: protected mode "
+                "(CR0.PE is set)\n");
   EXPECT_FALSE(protected_machine.left_stopped());
 }
 
@@ -130,13 +262,44 @@ TEST(Live, NothingListening) {
                        ": cannot connect to the machine's debugging stub: Connection refused\n");
 }
 
+// An address that is not HOST:PORT, or whose port is not one, is a usage
+// error before anything is connected.
 TEST(Live, AddressMustBeHostAndPort) {
-  for (const char* address : {"1234", "localhost:", ":1234"}) {
-    process::Result r = process::run({DIDI_BINARY, "--gdb", address}, hello_image::keys);
-    EXPECT_EQ(r.status, 2) << address;
-    EXPECT_EQ(r.err,
-              std::string("didi: ") + address + ": cannot reach the machine: not HOST:PORT\n");
+  int port = 0;
+  int listener = loopback_listener(&port);  // what a port cut to 16 bits would reach
+  const std::string beyond = "127.0.0.1:" + std::to_string(port + 65536);
+  const std::string not_host_and_port = "not HOST:PORT";
+  const std::string not_a_port = "the port is not a number from 1 to 65535";
+  const std::vector<std::pair<std::string, std::string>> addresses = {
+      {"1234", not_host_and_port},    {"localhost:", not_host_and_port},
+      {":1234", not_host_and_port},   {beyond, not_a_port},
+      {"127.0.0.1:0", not_a_port},    {"127.0.0.1:-1", not_a_port},
+      {"127.0.0.1:http", not_a_port}, {"127.0.0.1:99999999999999999999", not_a_port}};
+  for (const auto& [address, why] : addresses) {
+    for (const char* program : {DIDI_BINARY, DIDI_IMAGE_BINARY}) {
+      bool didi = program == std::string(DIDI_BINARY);
+      std::vector<std::string> argv = {program, "--gdb", address};
+      if (!didi) argv.insert(argv.begin() + 1, "list");
+      process::Result r = process::run(argv, hello_image::keys);
+      EXPECT_EQ(r.status, 2) << address;
+      std::string name = didi ? "didi" : "didi-image";
+      EXPECT_EQ(r.err, name + ": invalid argument '" + address + "' for '--gdb': " + why +
+                           "\nTry '" + name + " --help' for more information.\n");
+    }
   }
+  struct pollfd p = {listener, POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 0) << "something connected";
+  close(listener);
+}
+
+// A name the resolver does not know is said to be one.
+TEST(Live, UnknownHostName) {
+  process::Result r =
+      process::run({DIDI_BINARY, "--gdb", "no-such-host.invalid:1234"}, hello_image::keys);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "didi: no-such-host.invalid:1234: cannot connect to the machine's debugging stub: the "
+            "host name was not found\n");
 }
 
 TEST(Live, NotWithAnImage) {

@@ -2,7 +2,9 @@
 // such as QEMU's (-gdb tcp:127.0.0.1:PORT): packets "$payload#xx" with a
 // checksum, acknowledged with '+'; '}' escapes a byte, '*' repeats one. The
 // stub has no authentication: a program connects where it is told and
-// nowhere else. Every wait has a time limit; calls return codes, print
+// nowhere else. A stub may be slow, wrong or hostile: each exchange has one
+// deadline, taken once and passed down to every wait, and each packet a
+// budget of bytes; past either the call gives up. Calls return codes, print
 // nothing, and are safe to use from one thread.
 #pragma once
 #include <stddef.h>
@@ -12,44 +14,65 @@ namespace gdb {
 
 enum Result {
   ok,
-  failed,     // errno says why (the connection was lost: ECONNRESET)
-  timed_out,  // the stub did not answer within the limit
-  refused,    // the stub answered with an error (E nn) or nothing it should
+  failed,       // the system said no; Remote::error is its errno
+  timed_out,    // the stub did not answer by the deadline
+  refused,      // the stub answered with an error (E nn) or nothing it should
+  overrun,      // the stub sent more than the answer may hold
+  interrupted,  // the wake descriptor became readable (a signal to end came)
+  not_found,    // the host name has no address
 };
 
-// How long each answer may take, unless a Remote says otherwise.
+// How long each exchange may take, unless a Remote says otherwise, and how
+// long the last one, the detach, may take on the way out.
 constexpr int answer_ms = 5000;
+constexpr int detach_ms = 1000;
+
+// An absolute point of CLOCK_MONOTONIC.
+struct Deadline {
+  int64_t ns;
+};
+Deadline deadline_after(int ms);
 
 struct Remote {
   int fd = -1;
-  int timeout_ms = answer_ms;
+  // While readable (-1: never), every wait gives up as interrupted.
+  int wake_fd = -1;
+  int answer_ms = gdb::answer_ms;
+  // The connection was lost or refused a write: nothing more goes over it.
+  bool broken = false;
+  int error = 0;      // errno, for failed
+  int waited_ms = 0;  // the limit of the exchange that timed out
   // What the stub sent and the client has not taken yet.
   uint8_t in[4096];
   size_t in_next = 0, in_length = 0;
 };
 
-// Connects to host:port (a name is looked up with getaddrinfo); on failed
-// errno says why, or it is EADDRNOTAVAIL when the name has no address.
-Result connect_to(Remote& remote, const char* host, const char* port);
+// Closes the connection; nothing if there is none.
 void disconnect(Remote& remote);
 
-// Sends a packet and waits for its acknowledgement.
-Result send_packet(Remote& remote, const char* payload, size_t length);
+// Sends a packet and waits for its acknowledgement until by.
+Result send_packet(Remote& remote, const char* payload, size_t length, Deadline by);
 
-// The next packet, unescaped and expanded, acknowledged; length is set to
-// its length (it is cut at capacity, which fails as refused).
-Result receive_packet(Remote& remote, char* out, size_t capacity, size_t* length);
+// The interrupt byte (0x03), which stops a running machine.
+Result send_interrupt(Remote& remote, Deadline by);
 
-// Sends payload and receives the answer into out.
+// The next packet until by, unescaped and expanded, acknowledged; length is
+// set to its length. One that does not fit in capacity, or that takes more
+// than twice capacity's bytes on the wire (with noise before it), is overrun.
+Result receive_packet(Remote& remote, char* out, size_t capacity, size_t* length, Deadline by);
+
+// Sends payload and receives the answer into out, within one answer_ms.
 Result exchange(Remote& remote, const char* payload, char* out, size_t capacity, size_t* length);
 
-// Stops the machine (the interrupt byte) and waits for its stop reply.
+// The interrupt byte, then its stop reply within one answer_ms; console
+// output ("O" packets) that the machine wrote while it ran is passed over.
 Result stop(Remote& remote);
 
-// Says what the client takes (qSupported) and reads the start of the
-// target's description: QEMU answers "p" for the registers beyond the
-// general ones (CR0 among them) only to a client that has read it.
-Result greet(Remote& remote);
+// Says what the client takes (qSupported), which must offer the target's
+// description, and reads the start of it: QEMU answers "p" for the
+// registers beyond the general ones (CR0 among them) only to a client that
+// has read it. no_description: the stub does not offer it.
+Result greet(Remote& remote, bool* no_description);
 
 // Asks why the machine stopped ("?"); after connecting, QEMU has stopped it.
 Result stop_reason(Remote& remote);
@@ -65,25 +88,12 @@ Result read_memory(Remote& remote, uint32_t at, uint8_t* bytes, uint32_t count);
 Result write_memory(Remote& remote, uint32_t at, const uint8_t* bytes, uint32_t count);
 
 // Lets the machine go on: "c" (no answer until it stops again) or detach
-// ("D", answered with OK; the machine goes on and the stub waits for the
-// next debugger).
+// ("D", answered with OK within detach_ms; the machine goes on and the stub
+// waits for the next debugger).
 Result resume(Remote& remote);
 Result detach(Remote& remote);
 
-// Why a call did not succeed, for people: a phrase, or errno's text (for a
-// Remote with the default time limit).
-const char* reason(Result result);
-
-// What a machine runs in, as its registers say.
-enum Mode { real_mode, protected_mode, virtual_8086_mode };
-
-// A mode other than real mode, for people, with the bit that says so; null
-// for real mode.
-const char* mode_name(Mode mode);
-
-// Connects to the stub at address (HOST:PORT, or [HOST]:PORT for IPv6), which
-// stops the machine, greets it and reads its mode. On ok the machine is
-// stopped; on failed with errno EINVAL the address is not HOST:PORT.
-Result attach(Remote& remote, const char* address, Mode* mode);
+// Why a call did not succeed, for people: a phrase, or errno's text.
+const char* reason(const Remote& remote, Result result);
 
 }  // namespace gdb

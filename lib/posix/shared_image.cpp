@@ -27,24 +27,6 @@ void pause_a_little() {
   nanosleep(&step, nullptr);
 }
 
-bool reserve(int fd, const Piece& piece, int* error) {
-  if (piece.count == 0) return true;
-  int failed = posix_fallocate(fd, static_cast<off_t>(piece.at), piece.count);
-  if (failed == 0 || failed == EOPNOTSUPP) return true;
-  *error = failed;
-  return false;
-}
-
-// Writes each piece's bytes from data, one after another; true if all went.
-bool write_pieces(int fd, const Piece* pieces, size_t count, const uint8_t* const* data) {
-  for (size_t i = 0; i < count; ++i) {
-    const Piece& piece = pieces[i];
-    if (write_all(fd, data[i], piece.count, static_cast<off_t>(piece.at)) != piece.count)
-      return false;
-  }
-  return fdatasync(fd) == 0;
-}
-
 enum LockResult { lock_taken, lock_failed, lock_timed_out };
 
 LockResult lock_image(int fd, int how, void (*say_waiting)()) {
@@ -65,6 +47,29 @@ LockResult lock_image(int fd, int how, void (*say_waiting)()) {
 }
 
 }  // namespace
+
+int reserve_pieces(int fd, const Piece* pieces, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (pieces[i].count == 0) continue;
+    int failed = posix_fallocate(fd, static_cast<off_t>(pieces[i].at), pieces[i].count);
+    if (failed != 0 && failed != EOPNOTSUPP) return failed;
+  }
+  return 0;
+}
+
+bool write_and_sync(int fd, const Piece* pieces, size_t count) {
+  errno = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const Piece& piece = pieces[i];
+    if (write_all(fd, piece.bytes, piece.count, static_cast<off_t>(piece.at)) != piece.count) {
+      if (errno == 0) errno = EIO;
+      return false;
+    }
+  }
+  if (fdatasync(fd) == 0) return true;
+  if (errno == 0) errno = EIO;
+  return false;
+}
 
 bool still_named(int fd, const char* path) {
   struct stat opened, named;
@@ -101,31 +106,29 @@ void let_go_image(int fd) {
 Change change_in_place(int fd, bool is_file, const Piece* pieces, size_t count, uint8_t* old,
                        size_t capacity) {
   Change change = {0, true};
-  const uint8_t* old_of[max_pieces];
-  const uint8_t* new_of[max_pieces];
+  Piece old_pieces[max_pieces];
   size_t total = 0;
   for (size_t i = 0; i < count && i < max_pieces; ++i) total += pieces[i].count;
   if (count > max_pieces || total > capacity) {
     change.error = EINVAL;
     return change;
   }
+  if (is_file) change.error = reserve_pieces(fd, pieces, count);
+  if (change.error != 0) return change;
   uint8_t* keep = old;
   for (size_t i = 0; i < count; ++i) {
     const Piece& piece = pieces[i];
-    if (is_file && !reserve(fd, piece, &change.error)) return change;
     errno = 0;
     if (read_all(fd, keep, piece.count, static_cast<off_t>(piece.at)) != piece.count) {
       change.error = errno != 0 ? errno : EIO;
       return change;
     }
-    old_of[i] = keep;
-    new_of[i] = piece.bytes;
+    old_pieces[i] = Piece{piece.at, keep, piece.count};
     keep += piece.count;
   }
-  errno = 0;
-  if (write_pieces(fd, pieces, count, new_of)) return change;
-  change.error = errno != 0 ? errno : EIO;
-  change.restored = write_pieces(fd, pieces, count, old_of);
+  if (write_and_sync(fd, pieces, count)) return change;
+  change.error = errno;
+  change.restored = write_and_sync(fd, old_pieces, count);
   return change;
 }
 

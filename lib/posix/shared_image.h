@@ -51,6 +51,15 @@ struct Piece {
   uint32_t count;
 };
 
+// Reserves the pieces' bytes in a regular file, so that a full disk fails
+// before a byte moves (a file system that cannot reserve is let be); 0 or
+// the error.
+int reserve_pieces(int fd, const Piece* pieces, size_t count);
+
+// Writes every piece's bytes and syncs them; false on an error, which errno
+// names (EIO where the system named none).
+bool write_and_sync(int fd, const Piece* pieces, size_t count);
+
 struct Change {
   int error;      // 0 when the change is on storage; else the first failure
   bool restored;  // false when the old bytes could not be put back and synced

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "failure.h"
+#include "stub_address.h"
 
 namespace didi {
 namespace {
@@ -73,6 +74,12 @@ Memory memory_from_arguments(int argc, char** argv) {
     if (c == 'V') show("didi " DIDI_VERSION "\n");
     if (c == 'g') {
       memory.stub = optarg;
+      gdb::StubAddress address;  // checked before anything is connected
+      if (const char* why_not = gdb::parse_stub_address(optarg, &address)) {
+        char what[128];
+        snprintf(what, sizeof what, "invalid argument '%%s' for '--gdb': %s", why_not);
+        usage_error(what, optarg);
+      }
       continue;
     }
     const char* given = argv[optind - 1];

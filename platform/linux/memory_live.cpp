@@ -2,125 +2,164 @@
 // (QEMU's -gdb tcp:127.0.0.1:PORT), which takes linear addresses in real
 // mode. The machine is stopped only while the program reads the stretch it
 // can reach, at the start, and while it makes the one copy; never while it
-// waits for a key. The stop stands in for the image's lock: the memory file
-// is checked to be as it was found, the string written and read back, and
-// the machine let go on every way out. The signals that would end the
-// program are held while it is stopped, and every answer has a time limit,
-// so that the program never leaves it stopped, but where the connection
-// itself is lost while it is.
-#include <errno.h>
+// waits for a key. The stop stands in for the image's lock (save.h): the
+// memory file is checked to be as it was found, the string written and read
+// back, and the machine let go on every way out. From the stop on, the
+// signals that would end the program are held; one a user sends ends a wait
+// for the stub at once, up to the first write, and acts once the machine is
+// let go. Every exchange has a deadline, so that no stub keeps the machine
+// stopped for long, but where the connection itself is lost while it is.
 #include <string.h>
 
 #include "commit.h"
 #include "failure.h"
 #include "found_block.h"
+#include "machine.h"
 #include "memory_backend.h"
 #include "memwin.h"
-#include "remote.h"
+#include "save.h"
 #include "signals.h"
 
 namespace didi {
 namespace {
 
-gdb::Remote remote;
+gdb::Machine machine;
 const char* stub = "";  // HOST:PORT, as given
-bool stopped = false;   // by this program, and not let go yet
 
 // The reachable stretch as the machine held it when the program started.
 uint8_t view[view_bytes];
 
-// Detaching lets the machine go on, and the stub wait for the next debugger.
-void let_go_if_stopped() {
-  if (!stopped) return;
-  stopped = false;
-  gdb::detach(remote);
+// Stops the machine with the ending signals held; a signal a user sends
+// cuts short the waits from here.
+void hold_and_wake() {
+  hold_ending_signals();
+  machine.wake_on(ending_signal_alarm());
 }
 
-[[noreturn]] void live_failure(const char* what, const char* reason) {
-  let_go_if_stopped();
-  host_failure(stub, what, reason);
+// Lets the machine go; a signal that cut the work short then acts.
+void let_go_after(gdb::Result result) {
+  machine.let_go();
+  if (result == gdb::interrupted) release_ending_signals();
 }
 
-void check(gdb::Result result, const char* what) {
-  if (result == gdb::ok) return;
-  // A stub that does not answer, or is gone, would not take the detach.
-  if (result != gdb::refused) stopped = false;
-  live_failure(what, gdb::reason(result));
+[[noreturn]] void live_failure(gdb::Result result) {
+  const char* what = machine.what_failed();
+  const char* why = machine.reason(result);
+  let_go_after(result);
+  host_failure(stub, what, why);
 }
 
-// Whether the machine holds the count bytes of the view at linear now.
-bool machine_holds(uint32_t linear, uint32_t count, const uint8_t* as_found) {
-  uint8_t now[most_checked];
-  if (count > sizeof now) return false;
-  check(gdb::read_memory(remote, linear, now, count), "cannot read the machine's memory");
-  return memcmp(now, as_found, count) == 0;
+void check(gdb::Result result) {
+  if (result != gdb::ok) live_failure(result);
 }
 
-// Writes bytes into the runs; true if they read back as written.
-bool write_and_read_back(const Piece (&runs)[max_pieces], const uint8_t* bytes) {
-  const char* what = "cannot save the example string";
-  for (const Piece& run : runs) {
-    if (run.count == 0) continue;
-    check(gdb::write_memory(remote, static_cast<uint32_t>(run.at), bytes, run.count), what);
-    uint8_t back[0x200];
-    if (run.count > sizeof back) return false;
-    check(gdb::read_memory(remote, static_cast<uint32_t>(run.at), back, run.count), what);
-    if (memcmp(back, bytes, run.count) != 0) return false;
-    bytes += run.count;
+class LiveStore : public Store {
+ public:
+  LiveStore() {
+    object = stub;
+    changed = "the memory file changed while the program waited; nothing was written";
   }
-  return true;
-}
+
+  bool hold(const Piece (&)[max_pieces]) override {
+    hold_and_wake();
+    return done(machine.stop(), gdb::what_failed(gdb::stopping));
+  }
+
+  bool holds(uint32_t linear, uint32_t count, const uint8_t* as_found) override {
+    uint8_t now[most_checked];
+    if (count > sizeof now) return false;
+    return done(machine.read(linear, now, count)) && memcmp(now, as_found, count) == 0;
+  }
+
+  bool read(const Piece& run, uint8_t* into) override {
+    return done(machine.read(static_cast<uint32_t>(run.at), into, run.count));
+  }
+
+  // From the first write on, the save is settled (written and read back,
+  // or rolled back) before a signal may act.
+  bool prepare(const Piece (&)[max_pieces]) override {
+    machine.wake_on(-1);
+    return true;
+  }
+
+  bool write(const Piece (&runs)[max_pieces]) override {
+    why = nullptr;
+    for (const Piece& run : runs) {
+      if (run.count == 0) continue;
+      if (!done(machine.write(static_cast<uint32_t>(run.at), run.bytes, run.count))) return false;
+    }
+    if (reads_back(runs)) return true;
+    if (why == nullptr) why = "the string did not read back as written";
+    return false;
+  }
+
+  // A write whose answer was lost may still have gone in: what counts is
+  // what reads back.
+  bool put_back(const Piece (&runs)[max_pieces]) override {
+    for (const Piece& run : runs) {
+      if (run.count != 0) machine.write(static_cast<uint32_t>(run.at), run.bytes, run.count);
+    }
+    why = nullptr;
+    return reads_back(runs);
+  }
+
+  void release() override {
+    gdb::Result detached = machine.let_go();
+    if (detached != gdb::ok) {
+      say(stub, "the string was saved, but the machine may still be stopped",
+          machine.reason(detached));
+    }
+    release_ending_signals();
+  }
+
+  void abandon() override { let_go_after(last_); }
+
+ private:
+  bool done(gdb::Result result, const char* step = nullptr) {
+    last_ = result;
+    if (result == gdb::ok) return true;
+    if (step != nullptr) what = step;
+    why = machine.reason(result);
+    return false;
+  }
+  // Whether every run reads back as its bytes.
+  bool reads_back(const Piece (&runs)[max_pieces]) {
+    for (const Piece& run : runs) {
+      uint8_t back[most_saved];
+      if (run.count == 0) continue;
+      if (run.count > sizeof back) return false;
+      if (!done(machine.read(static_cast<uint32_t>(run.at), back, run.count))) return false;
+      if (memcmp(back, run.bytes, run.count) != 0) return false;
+    }
+    return true;
+  }
+
+  gdb::Result last_ = gdb::ok;
+};
 
 void save_live(FarAddress dest, const char* text) {
-  const char* what = "cannot save the example string";
-  hold_ending_signals();
-  check(gdb::stop(remote), "cannot stop the machine");
-  stopped = true;
-  if (!block_as_found(dest, machine_holds)) {
-    live_failure(what, "the memory file changed while the program waited; nothing was written");
-  }
-  Piece runs[max_pieces];
-  uint32_t count = static_cast<uint32_t>(strlen(text)) + 1;
-  split(dest, count, runs);
-  uint8_t old[0x200];  // the dialogue's string and its NUL take at most 41
-  if (count > sizeof old) live_failure(what, strerror(EINVAL));
-  for (uint32_t k = 0, done = 0; k < max_pieces; done += runs[k].count, ++k) {
-    if (runs[k].count == 0) continue;
-    check(gdb::read_memory(remote, static_cast<uint32_t>(runs[k].at), old + done, runs[k].count),
-          what);
-  }
-  if (!write_and_read_back(runs, reinterpret_cast<const uint8_t*>(text))) {
-    bool back = write_and_read_back(runs, old);
-    live_failure(what, back ? "the string did not read back as written; the old bytes were put back"
-                            : "the string did not read back as written, nor did the old bytes");
-  }
-  mark_saved();
-  stopped = false;
-  gdb::Result detached = gdb::detach(remote);
-  if (detached != gdb::ok) {
-    say(stub, "the string was saved, but the machine may still be stopped", gdb::reason(detached));
-  }
-  release_ending_signals();
+  LiveStore store;
+  save(store, dest, text);
 }
 
 }  // namespace
 
 void open_memory_live(const char* address) {
   stub = address;
-  hold_ending_signals();  // from here the machine may be stopped
-  gdb::Mode mode;
-  gdb::Result attached = gdb::attach(remote, address, &mode);
-  if (attached == gdb::failed && errno == EINVAL) {
+  gdb::StubAddress where;
+  if (gdb::parse_stub_address(address, &where) != nullptr) {
     host_failure(address, "cannot reach the machine", "not HOST:PORT");
   }
-  stopped = remote.fd >= 0;  // a stub stops the machine when a debugger connects
-  check(attached, remote.fd >= 0 ? "cannot stop the machine"
-                                 : "cannot connect to the machine's debugging stub");
-  const char* refusal = "the machine is not in real mode, whose memory the program reads";
-  if (mode != gdb::real_mode) live_failure(refusal, gdb::mode_name(mode));
-  check(gdb::read_memory(remote, view_start, view, view_bytes), "cannot read the machine's memory");
-  check(gdb::resume(remote), "cannot let the machine go on");
-  stopped = false;
+  check(machine.look_up(where));
+  hold_and_wake();  // from the connection on the machine is stopped
+  gdb::Mode mode = gdb::real_mode;
+  check(machine.attach(&mode));
+  if (mode != gdb::real_mode) {
+    let_go_after(gdb::ok);
+    host_failure(stub, gdb::not_real_mode, gdb::mode_name(mode));
+  }
+  check(machine.read(view_start, view, view_bytes));
+  check(machine.resume());
   release_ending_signals();
   memory_view = view;
   copy_to_memory = save_live;

@@ -3,18 +3,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "ending_signals.h"
 #include "failure.h"
 #include "outcome.h"
 #include "terminal.h"
 
 namespace didi {
 namespace {
-
-// Signals whose default action ends the process (SIGPIPE is ignored, and
-// SIGKILL cannot be caught); the real-time ones come on top.
-const int ending_signals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
-                              SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGALRM, SIGTERM, SIGXCPU,
-                              SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,  SIGSTKFLT};
 
 void on_ending_signal(int signal_number) {
   restore_terminal();
@@ -28,20 +23,6 @@ void on_ending_signal(int signal_number) {
   }
   // Reset on entry: this one now takes its default action.
   raise(signal_number);
-}
-
-// The signals held while memory is being changed, or a machine is stopped
-// (which may come before their handlers are installed): made once.
-const sigset_t& ending_set() {
-  static const sigset_t set = [] {
-    sigset_t made;
-    sigemptyset(&made);
-    for (int signal_number : ending_signals) sigaddset(&made, signal_number);
-    const int last = SIGRTMAX;  // each of the two is a call
-    for (int s = SIGRTMIN; s <= last; ++s) sigaddset(&made, s);
-    return made;
-  }();
-  return set;
 }
 
 // Installs action for the signal unless it was ignored when the program
@@ -58,25 +39,15 @@ void catch_signal(int signal_number, const struct sigaction& action) {
 }  // namespace
 
 void catch_ending_signals() {
-  struct sigaction action = {};
+  static struct sigaction action = {};
   action.sa_handler = on_ending_signal;
   action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
   sigemptyset(&action.sa_mask);
   sigset_t all, before;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &before);
-  for (int signal_number : ending_signals) catch_signal(signal_number, action);
-  const int last = SIGRTMAX;  // each of the two is a call
-  for (int s = SIGRTMIN; s <= last; ++s) catch_signal(s, action);
+  for_each_ending_signal([](int signal_number) { catch_signal(signal_number, action); });
   sigprocmask(SIG_SETMASK, &before, nullptr);
-}
-
-void hold_ending_signals() {
-  sigprocmask(SIG_BLOCK, &ending_set(), nullptr);
-}
-
-void release_ending_signals() {
-  sigprocmask(SIG_UNBLOCK, &ending_set(), nullptr);
 }
 
 }  // namespace didi

@@ -4,10 +4,10 @@
 // comes acts only once the string is on storage or the old bytes are back.
 #pragma once
 
+#include "ending_signals.h"
+
 namespace didi {
 
 void catch_ending_signals();
-void hold_ending_signals();
-void release_ending_signals();
 
 }  // namespace didi

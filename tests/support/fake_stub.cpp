@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -95,6 +96,72 @@ void FakeStub::serve() {
   }
 }
 
+namespace {
+
+// Sends pattern (once, or again and again) with gap_ms between the bytes,
+// until the debugger sends something or the stub ends.
+void trickle(int fd, const std::string& pattern, bool endless, int gap_ms,
+             const std::atomic<bool>& ending) {
+  std::string pending = pattern;
+  while (!ending && !pending.empty()) {
+    struct pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, gap_ms) != 0) return;
+    size_t count = gap_ms > 0 ? 1 : pending.size();
+    ssize_t sent = send(fd, pending.data(), count, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0 && errno != EAGAIN) return;
+    if (sent < 0) {
+      struct pollfd either = {fd, POLLIN | POLLOUT, 0};
+      poll(&either, 1, 50);
+      if ((either.revents & POLLIN) != 0) return;
+      continue;
+    }
+    pending.erase(0, static_cast<size_t>(sent));
+    if (endless && pending.size() < pattern.size()) pending += pattern;
+  }
+}
+
+// A packet with a checksum that cannot be right.
+std::string badly_summed(const std::string& payload) {
+  std::string packet = rsp_packet(payload);
+  packet[packet.size() - 1] ^= 0x01;
+  return packet;
+}
+
+}  // namespace
+
+void FakeStub::reply(int fd, const std::string& packet) {
+  last_reply_ = packet;
+  send_all(fd, packet);
+}
+
+bool FakeStub::misbehaves(int fd, const std::string& request) {
+  char kind = request[0];
+  bool first_time = !misbehaved_;
+  if (kind == 'm' && just_wrote_ && quirk_ == refuses_read_back && first_time) {
+    misbehaved_ = true;
+    send_all(fd, "+");
+    reply(fd, rsp_packet("E14"));
+    return true;
+  }
+  if (kind == 'M') just_wrote_ = true;
+  if (!first_time) return false;
+  if (kind == 'm' && quirk_ == endless_hex) {
+    send_all(fd, "+$");
+    trickle(fd, std::string(4096, '0'), true, 0, ending_);
+  } else if (kind == 'm' && quirk_ == endless_noise) {
+    trickle(fd, "noise ", true, 0, ending_);
+  } else if (kind == 'm' && quirk_ == slow_bytes) {
+    trickle(fd, "+" + rsp_packet(answer(request)), false, 4000, ending_);
+  } else if (kind == 'M' && quirk_ == endless_ack) {
+    answer(request);
+    trickle(fd, "x", true, 0, ending_);
+  } else {
+    return false;
+  }
+  misbehaved_ = true;
+  return true;
+}
+
 // Reads packets and answers them until the debugger goes away.
 void FakeStub::talk(int fd) {
   std::string in;
@@ -113,11 +180,20 @@ void FakeStub::talk(int fd) {
       continue;
     }
     for (;;) {
+      if (!in.empty() && (in[0] == '+' || in[0] == '-')) {  // the debugger's ack
+        if (in[0] == '-') send_all(fd, last_reply_);
+        in.erase(0, 1);
+        continue;
+      }
       if (!in.empty() && in[0] == '\x03') {  // interrupt: stop, and say so
         in.erase(0, 1);
         std::lock_guard<std::mutex> hold(lock_);
         stopped_ = true;
-        send_all(fd, rsp_packet("T02thread:01;"));
+        if (quirk_ == no_stop_reply) continue;
+        if (quirk_ == console_output) {
+          send_all(fd, rsp_packet("O48690a") + rsp_packet("O7468657265"));
+        }
+        reply(fd, rsp_packet("T02thread:01;"));
         continue;
       }
       size_t start = in.find('$');
@@ -127,12 +203,14 @@ void FakeStub::talk(int fd) {
       in.erase(0, end + 3);
       if (quirk_ == drops_mid_read && request[0] == 'm') return;
       if (quirk_ == slow_reads && request[0] == 'm') usleep(50 * 1000);
+      if (misbehaves(fd, request)) continue;
       // Carried out before it is acknowledged: the debugger may be gone
       // the moment it has the acknowledgement.
-      std::string reply = answer(request);
-      send_all(fd, "+");
+      std::string answered = answer(request);
+      if (quirk_ != never_acks) send_all(fd, "+");
       if (request == "c") continue;  // no answer until the machine stops
-      send_all(fd, rsp_packet(reply));
+      bool bad = quirk_ == bad_write_checksums && request[0] == 'M';
+      reply(fd, bad ? badly_summed(answered) : rsp_packet(answered));
       if (request == "D") return;
     }
   }
@@ -141,9 +219,12 @@ void FakeStub::talk(int fd) {
 std::string FakeStub::answer(const std::string& request) {
   std::lock_guard<std::mutex> hold(lock_);
   char kind = request[0];
-  if (request.rfind("qSupported", 0) == 0) return "PacketSize=1000;qXfer:features:read+";
+  if (request.rfind("qSupported", 0) == 0) {
+    return quirk_ == no_description ? "PacketSize=1000" : "PacketSize=1000;qXfer:features:read+";
+  }
   if (request.rfind("qXfer:features:read:", 0) == 0) return "m<?xml version=\"1.0\"?>";
   if (request == "?") return "T05thread:01;";
+  if (kind == 'p' && quirk_ == refuses_registers) return "E14";
   if (request == "p13") return quirk_ == protected_mode ? "11000000" : "10000000";
   if (request == "p9") return quirk_ == virtual_8086 ? "46020200" : "46020000";
   if (request == "c" || request == "D") {

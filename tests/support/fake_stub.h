@@ -27,6 +27,20 @@ class FakeStub {
     drops_mid_read,   // closes the connection at the first memory read
     garbles_a_write,  // the first write changes other bits than it should
     slow_reads,       // each memory read takes 50 ms
+    // Misbehaving on the first memory read (m) or write (M), until the
+    // debugger sends something again:
+    endless_hex,        // '+', '$' and hex without end
+    endless_noise,      // bytes without end, never a '$' (nor an ack)
+    endless_ack,        // applies the write, then bytes without end for its '+'
+    slow_bytes,         // each byte of the read's ack and answer 4 s after the last
+    refuses_read_back,  // the first read after a write answers E14
+    // Misbehaving throughout:
+    never_acks,           // answers, but never with '+'
+    no_stop_reply,        // stops at the interrupt byte, but says nothing
+    console_output,       // sends console output ("O" packets) before each stop reply
+    bad_write_checksums,  // applies every write, and answers it with a bad checksum
+    refuses_registers,    // answers E14 to the register reads
+    no_description,       // does not offer the target's description
   };
 
   FakeStub(image::Bytes memory, Quirk quirk = none);
@@ -46,6 +60,9 @@ class FakeStub {
   void serve();
   void talk(int fd);
   std::string answer(const std::string& request);
+  // The request that makes this stub misbehave; false if it is not one.
+  bool misbehaves(int fd, const std::string& request);
+  void reply(int fd, const std::string& packet);
 
   image::Bytes memory_;
   Quirk quirk_;
@@ -54,6 +71,9 @@ class FakeStub {
   std::mutex lock_;
   bool stopped_ = false;
   bool garbled_ = false;
+  bool misbehaved_ = false;
+  bool just_wrote_ = false;
+  std::string last_reply_;  // sent again for a '-'
   std::atomic<bool> ending_{false};
   std::thread server_;
 };

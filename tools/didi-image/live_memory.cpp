@@ -1,49 +1,48 @@
 #include "live_memory.h"
 
-#include <cerrno>
-#include <cstring>
-
+#include "ending_signals.h"
 #include "failure.h"
 #include "format.h"
-#include "remote.h"
+#include "machine.h"
 
 namespace {
 
-// The machine stopped by this program, let go when it goes out of scope.
+// From the connection on, the machine may be stopped: the ending signals are
+// held, one a user sends cuts a wait short, and it acts once the machine is
+// let go, whatever happens.
 struct Stopped {
-  gdb::Remote remote;
+  gdb::Machine& machine;
+  explicit Stopped(gdb::Machine& which) : machine(which) {
+    didi::hold_ending_signals();
+    machine.wake_on(didi::ending_signal_alarm());
+  }
   ~Stopped() {
-    if (remote.fd >= 0) gdb::detach(remote);
-    gdb::disconnect(remote);
+    machine.let_go();
+    didi::release_ending_signals();
   }
 };
+
+void check(const gdb::Machine& machine, const std::string& address, gdb::Result result) {
+  if (result == gdb::ok) return;
+  fail(address, machine.what_failed(), machine.reason(result));
+}
 
 }  // namespace
 
 image::Bytes live_memory(const std::string& address) {
-  Stopped machine;
-  gdb::Mode mode;
-  gdb::Result attached = gdb::attach(machine.remote, address.c_str(), &mode);
-  if (attached == gdb::failed && errno == EINVAL) {
-    fail(address, "cannot reach the machine", "not HOST:PORT");
+  gdb::StubAddress where;
+  if (const char* why_not = gdb::parse_stub_address(address.c_str(), &where)) {
+    fail(address, "cannot reach the machine", why_not);
   }
-  if (attached != gdb::ok) {
-    bool connected = machine.remote.fd >= 0;
-    if (attached != gdb::refused) gdb::disconnect(machine.remote);  // it would not take a detach
-    fail(address,
-         connected ? "cannot stop the machine" : "cannot connect to the machine's debugging stub",
-         gdb::reason(attached));
-  }
-  const char* refusal = "the machine is not in real mode, whose memory is read";
-  if (mode != gdb::real_mode) fail(address, refusal, gdb::mode_name(mode));
+  gdb::Machine machine;
+  check(machine, address, machine.look_up(where));  // before anything is stopped
+  Stopped stopped(machine);
+  gdb::Mode mode = gdb::real_mode;
+  check(machine, address, machine.attach(&mode));
+  if (mode != gdb::real_mode) fail(address, gdb::not_real_mode, gdb::mode_name(mode));
   using didi::format::reach_bytes;
   using didi::format::reach_start;
   image::Bytes bytes(reach_start + reach_bytes, 0);
-  gdb::Result read =
-      gdb::read_memory(machine.remote, reach_start, bytes.data() + reach_start, reach_bytes);
-  if (read != gdb::ok) {
-    if (read != gdb::refused) gdb::disconnect(machine.remote);
-    fail(address, "cannot read the machine's memory", gdb::reason(read));
-  }
+  check(machine, address, machine.read(reach_start, bytes.data() + reach_start, reach_bytes));
   return bytes;
 }

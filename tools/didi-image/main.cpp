@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "descriptors.h"
 #include "failure.h"
+#include "stub_address.h"
 
 namespace {
 
@@ -62,6 +63,14 @@ const option options[] = {{"help", no_argument, nullptr, 'h'},
   std::exit(status_usage);
 }
 
+// A stub's address is checked before anything is connected.
+void check_stub_address(const char* text) {
+  gdb::StubAddress address;
+  if (const char* why_not = gdb::parse_stub_address(text, &address)) {
+    usage_error(std::string("invalid argument '") + text + "' for '--gdb': " + why_not);
+  }
+}
+
 // What getopt_long could not take, named as GNU tools name it.
 [[noreturn]] void bad_option(char** argv) {
   const char* given = argv[optind - 1];
@@ -103,6 +112,7 @@ Invocation parse(int argc, char** argv, std::string* command) {
         invocation.hex = true;
         break;
       case gdb_option:
+        check_stub_address(optarg);
         invocation.gdb = optarg;
         break;
       default:

@@ -1,0 +1,180 @@
+#include "machine.h"
+
+#include <errno.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace gdb {
+namespace {
+
+// The i386 target description's numbers (QEMU's), and the bits that say
+// that the machine is not in real mode.
+constexpr unsigned eflags_register = 9;
+constexpr unsigned cr0_register = 19;
+constexpr uint64_t protection_enable = 1;             // CR0.PE
+constexpr uint64_t virtual_8086 = uint64_t{1} << 17;  // EFLAGS.VM
+
+// What each step could not do, as the table of Step has them.
+const char* const failures[] = {
+    "cannot connect to the machine's debugging stub",  // looking_up
+    "cannot connect to the machine's debugging stub",  // connecting
+    "cannot stop the machine",
+    "cannot greet the machine's debugging stub",
+    "cannot read the target's description",
+    "cannot read the machine's registers",
+    "cannot read the machine's memory",
+    "cannot write the machine's memory",
+    "cannot let the machine go on",
+};
+static_assert(sizeof failures / sizeof *failures == resuming + 1, "one text for each step");
+
+}  // namespace
+
+const char not_real_mode[] = "the machine is not in real mode, whose memory the program reads";
+
+const char* what_failed(Step step) {
+  return failures[step];
+}
+
+const char* mode_name(Mode mode) {
+  if (mode == protected_mode) return "protected mode (CR0.PE is set)";
+  if (mode == virtual_8086_mode) return "virtual-8086 mode (EFLAGS.VM is set)";
+  return nullptr;
+}
+
+Machine::~Machine() {
+  let_go();
+  if (found_ != nullptr) freeaddrinfo(found_);
+}
+
+const char* Machine::reason(Result result) const {
+  if (step_ == greeting && no_description_) {
+    return "it does not offer the target's description (qXfer:features:read)";
+  }
+  return gdb::reason(remote_, result);
+}
+
+Result Machine::at_step(Step step, Result result) {
+  step_ = step;
+  return result;
+}
+
+Result Machine::look_up(const StubAddress& address) {
+  struct addrinfo hints = {};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  int error = getaddrinfo(address.host, address.port, &hints, &found_);
+  if (error == 0) return at_step(looking_up, ok);
+  found_ = nullptr;
+  if (error == EAI_SYSTEM) {
+    remote_.error = errno;
+    return at_step(looking_up, failed);
+  }
+  if (error == EAI_NONAME || error == EAI_NODATA || error == EAI_FAMILY) {
+    return at_step(looking_up, not_found);
+  }
+  remote_.error = EHOSTUNREACH;  // the resolver could not say
+  return at_step(looking_up, error == EAI_AGAIN ? timed_out : failed);
+}
+
+// A non-blocking connection to one address, within one answer's time.
+Result Machine::connect_to(const struct addrinfo* a) {
+  int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+  if (fd < 0) {
+    remote_.error = errno;
+    return failed;
+  }
+  remote_.fd = fd;
+  remote_.broken = false;
+  remote_.in_next = remote_.in_length = 0;
+  Result result = ok;
+  if (connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+    int error = errno;
+    if (error == EINPROGRESS) {
+      struct pollfd p[2] = {{fd, POLLOUT, 0}, {remote_.wake_fd, POLLIN, 0}};
+      int ready;
+      do {
+        ready = poll(p, remote_.wake_fd >= 0 ? 2 : 1, remote_.answer_ms);
+      } while (ready < 0 && errno == EINTR);
+      socklen_t size = sizeof error;
+      error = 0;
+      if (ready < 0) error = errno;
+      if (ready > 0 && (p[0].revents & POLLOUT) != 0) {
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
+      } else if (ready > 0) {
+        result = interrupted;
+      } else if (ready == 0) {
+        remote_.waited_ms = remote_.answer_ms;
+        result = timed_out;
+      }
+    }
+    if (result == ok && error != 0) {
+      remote_.error = error;
+      result = failed;
+    }
+  }
+  if (result != ok) disconnect(remote_);
+  return result;
+}
+
+Result Machine::attach(Mode* mode) {
+  Result result = failed;
+  remote_.error = EADDRNOTAVAIL;
+  for (const struct addrinfo* a = found_; a != nullptr && result != ok; a = a->ai_next) {
+    result = connect_to(a);
+    if (result == interrupted) break;
+  }
+  if (result != ok) return at_step(connecting, result);
+  stopped_ = true;  // as a stub stops the machine for a debugger
+  int on = 1;       // each packet goes at once: the protocol waits for every answer
+  setsockopt(remote_.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  result = stop_reason(remote_);
+  if (result != ok) return at_step(stopping, result);
+  result = greet(remote_, &no_description_);
+  if (result != ok) return at_step(no_description_ ? greeting : describing, result);
+  uint64_t cr0 = 0, eflags = 0;
+  result = read_register(remote_, cr0_register, &cr0);
+  if (result == ok) result = read_register(remote_, eflags_register, &eflags);
+  if (result != ok) return at_step(reading_registers, result);
+  *mode = (cr0 & protection_enable) != 0 ? protected_mode
+          : (eflags & virtual_8086) != 0 ? virtual_8086_mode
+                                         : real_mode;
+  return ok;
+}
+
+Result Machine::stop() {
+  stopped_ = true;  // from the moment the interrupt byte may have gone
+  return at_step(stopping, gdb::stop(remote_));
+}
+
+Result Machine::read(uint32_t at, uint8_t* bytes, uint32_t count) {
+  return at_step(reading_memory, read_memory(remote_, at, bytes, count));
+}
+
+Result Machine::write(uint32_t at, const uint8_t* bytes, uint32_t count) {
+  return at_step(writing_memory, write_memory(remote_, at, bytes, count));
+}
+
+Result Machine::resume() {
+  Result result = gdb::resume(remote_);
+  if (result == ok) stopped_ = false;
+  return at_step(resuming, result);
+}
+
+Result Machine::let_go() {
+  Result result = ok;
+  if (remote_.fd >= 0 && stopped_ && !remote_.broken) {
+    remote_.wake_fd = -1;  // on the way out: nothing more to give up for
+    result = detach(remote_);
+    if (result == ok) stopped_ = false;
+  }
+  disconnect(remote_);
+  return result;
+}
+
+}  // namespace gdb

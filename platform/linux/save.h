@@ -1,0 +1,52 @@
+// The one copy into memory, written once for both backends: hold the memory
+// (the image's lock, or the machine stopped), check that the memory file is
+// still as the locator found it, keep the old bytes, write the string and
+// its NUL so that they stay (synced, or read back), and after any failure
+// once a write has begun put the old bytes back; then let go. Each outcome
+// has one message: nothing written, the old bytes put back, or the data
+// area that may hold part of the string.
+#pragma once
+#include <stdint.h>
+
+#include "address.h"
+#include "shared_image.h"
+
+namespace didi {
+
+// The most bytes the copy writes: the dialogue's string and its NUL.
+const uint32_t most_saved = 40 + 1;
+
+// What a backend does for the save. A step that fails returns false with
+// why set (and what, where the step is not the save itself).
+class Store {
+ public:
+  const char* object;   // the image's path or the stub's address
+  const char* changed;  // why nothing was written when the memory file is not as found
+  const char* what = "cannot save the example string";
+  const char* why = nullptr;
+
+  // Takes the memory for the runs, with the ending signals held.
+  virtual bool hold(const Piece (&runs)[max_pieces]) = 0;
+  // Whether memory holds count bytes of as_found at linear now.
+  virtual bool holds(uint32_t linear, uint32_t count, const uint8_t* as_found) = 0;
+  virtual bool read(const Piece& run, uint8_t* into) = 0;
+  // Last before the first write: nothing has been written yet.
+  virtual bool prepare(const Piece (&runs)[max_pieces]) = 0;
+  // Every run's bytes written so that they stay.
+  virtual bool write(const Piece (&runs)[max_pieces]) = 0;
+  // The old bytes back in every run, made sure of.
+  virtual bool put_back(const Piece (&runs)[max_pieces]) = 0;
+  // Lets the memory go once the string is saved.
+  virtual void release() = 0;
+  // Lets it go on a failure, before the failure is said.
+  virtual void abandon() = 0;
+
+ protected:
+  ~Store() = default;
+};
+
+// Copies text and its NUL to dest through store; on a failure says it and
+// ends the process with status 2.
+void save(Store& store, FarAddress dest, const char* text);
+
+}  // namespace didi
