@@ -122,10 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
         StubCase{"no_description", FakeStub::no_description,
                  "cannot greet the machine's debugging stub: it does not offer the target's "
                  "description (qXfer:features:read)"},
+        // Let go over a new connection.
         StubCase{"drops_mid_read", FakeStub::drops_mid_read,
                  "cannot read the machine's memory: the connection to the debugging stub was "
-                 "lost",
-                 false},
+                 "lost"},
         StubCase{"endless_hex", FakeStub::endless_hex,
                  "cannot read the machine's memory: " + too_much},
         StubCase{"endless_noise", FakeStub::endless_noise,
@@ -168,6 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                  not_saved + refused + put_back},
         SaveCase{"write_then_a_refused_read_back", FakeStub::refuses_read_back, 2,
                  not_saved + refused + put_back},
+        SaveCase{"drops_at_the_write", FakeStub::drops_at_the_write, 2,
+                 not_saved + "the connection to the debugging stub was lost" + put_back},
         SaveCase{"garbles_a_write", FakeStub::garbles_a_write, 2,
                  not_saved + "the string did not read back as written" + put_back}),
     cases::Named());

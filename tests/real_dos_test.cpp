@@ -21,6 +21,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cutting_proxy.h"
 #include "dos_region.h"
 #include "fake_stub.h"
 #include "hello_file.h"
@@ -685,6 +686,15 @@ std::vector<DosRun> live_runs(const std::string& kernel) {
                                  [&](pid_t) { monitor.type({"c"}); });
       },
       hex(hello_image::file.block_start())));
+  // The connection is cut as the string is about to be written.
+  runs.push_back(live_run(
+      kernel, "CW", memory_with({hello_image::file}), [](Monitor&, const std::string& stub) {
+        CuttingProxy proxy(stub);
+        process::Result r =
+            process::run({DIDI_BINARY, "--gdb", proxy.address()}, hello_image::keys);
+        if (!proxy.cut()) r.err += "(the proxy cut nothing)";
+        return r;
+      }));
   for (size_t i = 0; i < sigterm_firsts.size(); ++i) {
     runs.push_back(live_run(kernel, "T" + std::to_string(i), memory_with({hello_image::file}),
                             [first = sigterm_firsts[i]](Monitor&, const std::string& stub) {
@@ -738,6 +748,21 @@ TEST_P(LiveDos, BlockChangedByTheMachineIsNotWritten) {
   want[hello_image::file.block_start()] =
       static_cast<uint8_t>(want[hello_image::file.block_start()] + 1);
   EXPECT_TRUE(machine->memory == dos_region::of(want)) << "the string was written";
+}
+
+// The old bytes go back, and the machine is let go, over a new connection.
+TEST_P(LiveDos, ConnectionCutAtTheWriteLeavesTheMachineRunning) {
+  const Outcome* machine = made(live(), "CW");
+  if (machine == nullptr) return;
+  EXPECT_EQ(machine->status, 0) << "WAITKEY did not end: the machine was left stopped";
+  const process::Result& r = didi("CW");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find(": cannot save the example string: the connection to the debugging stub "
+                       "was lost; the old bytes were put back\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(machine->memory == dos_region::of(memory_with({hello_image::file})))
+      << "the memory changed";
 }
 
 TEST_P(LiveDos, SigtermAtEachWaitLeavesTheMachineRunning) {

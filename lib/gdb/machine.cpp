@@ -166,9 +166,27 @@ Result Machine::resume() {
   return at_step(resuming, result);
 }
 
+Result Machine::reconnect_if_lost() {
+  if (remote_.fd >= 0 && !remote_.broken) return ok;
+  disconnect(remote_);
+  remote_.wake_fd = -1;  // on the way out: nothing more to give up for
+  int answer = remote_.answer_ms;
+  remote_.answer_ms = detach_ms;
+  Result result = failed;
+  for (const struct addrinfo* a = found_; a != nullptr && result != ok; a = a->ai_next) {
+    result = connect_to(a);
+  }
+  remote_.answer_ms = answer;
+  if (result != ok) return result;
+  int on = 1;
+  setsockopt(remote_.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return ok;
+}
+
 Result Machine::let_go() {
   Result result = ok;
-  if (remote_.fd >= 0 && stopped_ && !remote_.broken) {
+  if (stopped_) result = reconnect_if_lost();
+  if (result == ok && stopped_) {
     remote_.wake_fd = -1;  // on the way out: nothing more to give up for
     result = detach(remote_);
     if (result == ok) stopped_ = false;

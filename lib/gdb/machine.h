@@ -60,9 +60,13 @@ class Machine {
   Result write(uint32_t at, const uint8_t* bytes, uint32_t count);
   // Lets it run on and keeps the connection ("c").
   Result resume();
-  // Detaches if it may be stopped and the connection works, then closes;
-  // ok when there was nothing to do. A second call does nothing. The step
-  // of the last failure stays as it was.
+  // A connection that was lost while the machine may be stopped is made
+  // again (within detach_ms), so that the old bytes can go back and the
+  // machine be let go: QEMU keeps a machine stopped when its debugger goes.
+  Result reconnect_if_lost();
+  // Detaches if it may be stopped (over a connection made again if it was
+  // lost), then closes; ok when there was nothing to do. A second call does
+  // nothing. The step of the last failure stays as it was.
   Result let_go();
 
   // From now on every wait gives up as interrupted while fd is readable

@@ -8,7 +8,8 @@
 // signals that would end the program are held; one a user sends ends a wait
 // for the stub at once, up to the first write, and acts once the machine is
 // let go. Every exchange has a deadline, so that no stub keeps the machine
-// stopped for long, but where the connection itself is lost while it is.
+// stopped for long; a connection lost while it is stopped is made again to
+// put the old bytes back and let it go.
 #include <string.h>
 
 #include "commit.h"
@@ -96,6 +97,7 @@ class LiveStore : public Store {
   // A write whose answer was lost may still have gone in: what counts is
   // what reads back.
   bool put_back(const Piece (&runs)[max_pieces]) override {
+    if (machine.reconnect_if_lost() != gdb::ok) return false;
     for (const Piece& run : runs) {
       if (run.count != 0) machine.write(static_cast<uint32_t>(run.at), run.bytes, run.count);
     }

@@ -202,6 +202,10 @@ void FakeStub::talk(int fd) {
       std::string request = in.substr(start + 1, end - start - 1);
       in.erase(0, end + 3);
       if (quirk_ == drops_mid_read && request[0] == 'm') return;
+      if (quirk_ == drops_at_the_write && request[0] == 'M' && !misbehaved_) {
+        misbehaved_ = true;
+        return;
+      }
       if (quirk_ == slow_reads && request[0] == 'm') usleep(50 * 1000);
       if (misbehaves(fd, request)) continue;
       // Carried out before it is acknowledged: the debugger may be gone
