@@ -140,6 +140,8 @@ struct SaveCase {
   FakeStub::Quirk quirk;
   int status;
   std::string error;  // after "didi: ADDRESS: "
+  bool left_stopped = false;
+  bool garbled = false;  // the memory is neither as before nor saved
 };
 
 class StubAtTheSave : public testing::TestWithParam<SaveCase> {};
@@ -151,17 +153,26 @@ TEST_P(StubAtTheSave, ChangesMemoryOnlyIfSaved) {
   EXPECT_EQ(t.result.status, c.status);
   EXPECT_EQ(t.result.err, c.error.empty() ? "" : "didi: " + stub.address() + ": " + c.error + "\n");
   EXPECT_LT(t.took, few_deadlines);
-  EXPECT_TRUE(stub.memory() == (c.status == 0 ? hello_saved() : hello_memory())) << "memory";
-  EXPECT_FALSE(stub.left_stopped());
+  if (!c.garbled) {
+    EXPECT_TRUE(stub.memory() == (c.status == 0 ? hello_saved() : hello_memory())) << "memory";
+  }
+  EXPECT_EQ(stub.left_stopped(), c.left_stopped);
 }
 
 const std::string not_saved = "cannot save the example string: ";
 const std::string put_back = "; the old bytes were put back";
+const std::string not_put_back =
+    "; the old bytes could not be put back: the data area may hold part of the string";
+const std::string wrong = "the string did not read back as written";
 
 INSTANTIATE_TEST_SUITE_P(
     Quirks, StubAtTheSave,
     testing::Values(
         SaveCase{"console_output_before_the_stop_reply", FakeStub::console_output, 0, ""},
+        SaveCase{"never_detaches", FakeStub::never_detaches, 0,
+                 "the string was saved, but the machine may still be stopped: the debugging stub "
+                 "did not answer within 1 second",
+                 true},
         SaveCase{"no_stop_reply", FakeStub::no_stop_reply, 2, "cannot stop the machine: " + late},
         SaveCase{"endless_ack", FakeStub::endless_ack, 2, not_saved + too_much + put_back},
         SaveCase{"bad_write_checksums", FakeStub::bad_write_checksums, 2,
@@ -170,8 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
                  not_saved + refused + put_back},
         SaveCase{"drops_at_the_write", FakeStub::drops_at_the_write, 2,
                  not_saved + "the connection to the debugging stub was lost" + put_back},
-        SaveCase{"garbles_a_write", FakeStub::garbles_a_write, 2,
-                 not_saved + "the string did not read back as written" + put_back}),
+        SaveCase{"garbles_a_write", FakeStub::garbles_a_write, 2, not_saved + wrong + put_back},
+        SaveCase{"garbles_every_write", FakeStub::garbles_every_write, 2,
+                 not_saved + wrong + not_put_back, false, true}),
     cases::Named());
 
 // A signal that ends a program, sent while it waits for a stub that is slow
@@ -358,6 +370,21 @@ TEST(Live, SignalDuringTheReadActsOnceTheMachineRuns) {
     EXPECT_EQ(r.status, 128 + signal_number) << r.err;  // before the dialogue's handlers
     EXPECT_FALSE(stub.left_stopped());
   }
+}
+
+// A hang-up that was ignored when the program started (nohup) does not cut
+// a wait for the stub short: the run goes on.
+TEST(Live, IgnoredHangUpDuringTheReadIsIgnored) {
+  FakeStub stub(hello_memory(), FakeStub::slow_reads);
+  process::Result r = didi_in_two_parts(
+      DIDI_BINARY, stub.address(), hello_image::keys, "",
+      [&](pid_t pid) {
+        if (pid > 0) kill(pid, SIGHUP);
+      },
+      "trap '' HUP; ");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(stub.memory() == hello_saved());
+  EXPECT_FALSE(stub.left_stopped());
 }
 
 // SIGTERM at each wait ends the program, and the machine runs on.

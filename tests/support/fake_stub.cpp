@@ -208,6 +208,7 @@ void FakeStub::talk(int fd) {
       }
       if (quirk_ == slow_reads && request[0] == 'm') usleep(50 * 1000);
       if (misbehaves(fd, request)) continue;
+      if (quirk_ == never_detaches && request == "D") continue;
       // Carried out before it is acknowledged: the debugger may be gone
       // the moment it has the acknowledgement.
       std::string answered = answer(request);
@@ -248,7 +249,7 @@ std::string FakeStub::answer(const std::string& request) {
       memory_[at + i] =
           static_cast<uint8_t>(std::stoi(request.substr(data + 2 * i, 2), nullptr, 16));
     }
-    if (quirk_ == garbles_a_write && !garbled_) {
+    if ((quirk_ == garbles_a_write && !garbled_) || quirk_ == garbles_every_write) {
       garbled_ = true;
       memory_[at] ^= 0x40;
     }

@@ -21,13 +21,14 @@ class FakeStub {
  public:
   enum Quirk {
     none,
-    protected_mode,      // CR0.PE set
-    virtual_8086,        // EFLAGS.VM set
-    silent,              // takes the connection and never answers
-    drops_mid_read,      // closes the connection at each memory read
-    drops_at_the_write,  // closes the connection at the first write, unapplied
-    garbles_a_write,     // the first write changes other bits than it should
-    slow_reads,          // each memory read takes 50 ms
+    protected_mode,       // CR0.PE set
+    virtual_8086,         // EFLAGS.VM set
+    silent,               // takes the connection and never answers
+    drops_mid_read,       // closes the connection at each memory read
+    drops_at_the_write,   // closes the connection at the first write, unapplied
+    garbles_a_write,      // the first write changes other bits than it should
+    garbles_every_write,  // every write does
+    slow_reads,           // each memory read takes 50 ms
     // Misbehaving on the first memory read (m) or write (M), until the
     // debugger sends something again:
     endless_hex,        // '+', '$' and hex without end
@@ -42,6 +43,7 @@ class FakeStub {
     bad_write_checksums,  // applies every write, and answers it with a bad checksum
     refuses_registers,    // answers E14 to the register reads
     no_description,       // does not offer the target's description
+    never_detaches,       // takes the detach, and neither answers nor lets the machine go
   };
 
   FakeStub(image::Bytes memory, Quirk quirk = none);

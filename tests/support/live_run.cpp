@@ -5,7 +5,8 @@
 
 process::Result didi_in_two_parts(const std::string& didi, const std::string& stub,
                                   const std::string& first, const std::string& rest,
-                                  const std::function<void(pid_t)>& between) {
+                                  const std::function<void(pid_t)>& between,
+                                  const std::string& before_exec) {
   process::TempDir dir;
   process::write_file(dir.path("first"), first);
   process::write_file(dir.path("rest"), rest);
@@ -21,8 +22,9 @@ process::Result didi_in_two_parts(const std::string& didi, const std::string& st
   process::Result r =
       process::run({"/bin/sh", "-c",
                     "{ cat \"$1/first\"; sleep 1.5; cat \"$1/rest\"; } | "
-                    "sh -c 'echo $$ >\"$1/pid\"; exec \"$0\" --gdb \"$2\"' \"$0\" \"$1\" \"$2\"",
-                    didi, dir.path(""), stub},
+                    "sh -c \"$3\"'echo $$ >\"$1/pid\"; exec \"$0\" --gdb \"$2\"' \"$0\" \"$1\" "
+                    "\"$2\"",
+                    didi, dir.path(""), stub, before_exec},
                    "");
   act.join();
   return r;
