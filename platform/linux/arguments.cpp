@@ -36,9 +36,10 @@ const char usage[] =
     "\n"
     "Exit status: 0 the string was saved; 1 refused (bad size, file not found,\n"
     "size doesn't match); 2 a usage error, or the host failed before the string\n"
-    "was saved (image, input or output), the image untouched.\n"
+    "was saved (image, machine, input or output), the memory untouched.\n"
     "\n"
     "      --gdb HOST:PORT  the running machine whose stub listens there\n"
+    "                       ([HOST]:PORT for IPv6; PORT 1 to 65535)\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n";
 
