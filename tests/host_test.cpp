@@ -327,6 +327,11 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      "",
                      "didi: option '--version' doesn't allow an argument\n"},
+        ArgumentCase{"gdb_without_its_address",
+                     {"--gdb"},
+                     2,
+                     "",
+                     "didi: option '--gdb' requires an argument\nTry 'didi --help'"},
         ArgumentCase{"two_images", {"a.img", "b.img"}, 2, "", "didi: more than one memory image\n"},
         ArgumentCase{"image_named", {"nothing.img"}, 2, "", "didi: nothing.img: cannot open"}),
     cases::Named());

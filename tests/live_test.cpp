@@ -17,6 +17,7 @@
 #include "named_cases.h"
 #include "process.h"
 #include "scenarios.h"
+#include "tool_check.h"
 
 namespace {
 
@@ -187,11 +188,13 @@ INSTANTIATE_TEST_SUITE_P(
     cases::Named());
 
 // A signal that ends a program, sent while it waits for a stub that is slow
-// or says nothing, ends it at once, and the machine is let go.
+// or says nothing, ends it at once, and the machine is let go; once the
+// string is being written, the save is settled first.
 struct SignalCase {
   const char* name;
   FakeStub::Quirk quirk;
-  std::string keys;  // all of them come before the signal
+  std::string keys;    // all of them come before the signal
+  bool saved = false;  // the string was being written: the save is settled first
 };
 
 class SignalWhileWaiting : public testing::TestWithParam<SignalCase> {};
@@ -208,7 +211,7 @@ TEST_P(SignalWhileWaiting, EndsAtOnceAndLetsGo) {
     EXPECT_EQ(r.status, 128 + signal_number) << r.err;
     // The keys' 1.5 s and the signal's 0.5 s, not a deadline.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
-    EXPECT_TRUE(stub.memory() == hello_memory());
+    EXPECT_TRUE(stub.memory() == (c.saved ? hello_saved() : hello_memory()));
     if (c.quirk != FakeStub::silent) {
       EXPECT_FALSE(stub.left_stopped());
     }
@@ -220,7 +223,9 @@ INSTANTIATE_TEST_SUITE_P(Quirks, SignalWhileWaiting,
                                          SignalCase{"never_acks", FakeStub::never_acks, ""},
                                          SignalCase{"slow_bytes", FakeStub::slow_bytes, ""},
                                          SignalCase{"no_stop_reply_at_the_save",
-                                                    FakeStub::no_stop_reply, hello_image::keys}),
+                                                    FakeStub::no_stop_reply, hello_image::keys},
+                                         SignalCase{"slow_write", FakeStub::slow_writes,
+                                                    hello_image::keys, true}),
                          cases::Named());
 
 // didi-image's list and show read the machine as they read an image, and
@@ -260,6 +265,19 @@ TEST(Live, HostByName) {
   FakeStub stub(hello_memory());
   std::string port = stub.address().substr(stub.address().rfind(':') + 1);
   process::Result r = process::run({DIDI_BINARY, "--gdb", "localhost:" + port}, hello_image::keys);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(stub.left_stopped());
+}
+
+// An IPv6 address is given in brackets; both programs reach it.
+TEST(Live, StubOnIpv6Loopback) {
+  FakeStub stub(hello_memory(), FakeStub::none, true);
+  REQUIRE_TOOL(stub.listening(), "no IPv6 loopback (::1): --gdb [::1]:PORT is not tried");
+  process::Result r = process::run({DIDI_BINARY, "--gdb", stub.address()}, hello_image::keys);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(stub.memory() == hello_saved());
+  EXPECT_FALSE(stub.left_stopped());
+  r = process::run({DIDI_IMAGE_BINARY, "show", "--gdb", stub.address(), "HELLO"}, "");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(stub.left_stopped());
 }
@@ -385,6 +403,43 @@ TEST(Live, IgnoredHangUpDuringTheReadIsIgnored) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(stub.memory() == hello_saved());
   EXPECT_FALSE(stub.left_stopped());
+}
+
+// Once the string is saved the run has succeeded, on a running machine as on
+// an image: a hang-up at the last key wait, or output lost at "Done.",
+// still gives 0.
+TEST(Live, SavedRunSucceedsWhateverFollows) {
+  const std::string keys = hello_image::keys.substr(0, hello_image::keys.size() - 1);
+  {
+    SCOPED_TRACE("hang-up at the last key wait");
+    FakeStub stub(hello_memory());
+    process::Result r = didi_in_two_parts(DIDI_BINARY, stub.address(), keys, "", [](pid_t pid) {
+      if (pid > 0) kill(pid, SIGHUP);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(stub.memory() == hello_saved());
+    EXPECT_FALSE(stub.left_stopped());
+  }
+  {
+    SCOPED_TRACE("output lost at Done.");
+    FakeStub stub(hello_memory());
+    process::TempDir dir;
+    const std::string before_done = scenarios::asked("HELLO", "200") +
+                                    scenarios::address(7264, 98) + scenarios::string_prompt +
+                                    "HI\r\n";
+    process::Result r =
+        process::run({"/bin/sh", "-c",
+                      "trap '' XFSZ; exec prlimit --fsize=" + std::to_string(before_done.size()) +
+                          " \"$0\" --gdb \"$1\" >\"$2\"",
+                      DIDI_BINARY, stub.address(), dir.path("out")},
+                     hello_image::keys);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "didi: the string was saved, but not all output could be written: File too "
+              "large\n");
+    EXPECT_TRUE(stub.memory() == hello_saved());
+    EXPECT_FALSE(stub.left_stopped());
+  }
 }
 
 // SIGTERM at each wait ends the program, and the machine runs on.

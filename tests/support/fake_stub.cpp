@@ -35,25 +35,39 @@ std::string rsp_packet(const std::string& payload) {
   return "$" + payload + tail;
 }
 
-int loopback_listener(int* port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
-  socklen_t size = sizeof at;
+int loopback_listener(int* port, bool ipv6) {
+  int fd = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_storage at{};
+  socklen_t size;
+  if (ipv6) {
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&at);
+    v6->sin6_family = AF_INET6;
+    v6->sin6_addr = in6addr_loopback;
+    size = sizeof *v6;
+  } else {
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&at);
+    v4->sin_family = AF_INET;
+    v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    size = sizeof *v4;
+  }
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&at), size) != 0 || listen(fd, 1) != 0) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
   getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size);
-  *port = ntohs(at.sin_port);
-  listen(fd, 1);
+  *port = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6*>(&at)->sin6_port
+                     : reinterpret_cast<sockaddr_in*>(&at)->sin_port);
   return fd;
 }
 
-FakeStub::FakeStub(image::Bytes memory, Quirk quirk) : memory_(std::move(memory)), quirk_(quirk) {
-  listener_ = loopback_listener(&port_);
-  server_ = std::thread([this] { serve(); });
+FakeStub::FakeStub(image::Bytes memory, Quirk quirk, bool ipv6)
+    : memory_(std::move(memory)), quirk_(quirk), ipv6_(ipv6) {
+  listener_ = loopback_listener(&port_, ipv6);
+  if (listener_ >= 0) server_ = std::thread([this] { serve(); });
 }
 
 FakeStub::~FakeStub() {
+  if (listener_ < 0) return;
   ending_ = true;
   shutdown(listener_, SHUT_RDWR);
   server_.join();
@@ -61,7 +75,7 @@ FakeStub::~FakeStub() {
 }
 
 std::string FakeStub::address() const {
-  return "127.0.0.1:" + std::to_string(port_);
+  return (ipv6_ ? "[::1]:" : "127.0.0.1:") + std::to_string(port_);
 }
 
 image::Bytes FakeStub::memory() {
@@ -212,6 +226,7 @@ void FakeStub::talk(int fd) {
       // Carried out before it is acknowledged: the debugger may be gone
       // the moment it has the acknowledgement.
       std::string answered = answer(request);
+      if (quirk_ == slow_writes && request[0] == 'M') sleep(1);
       if (quirk_ != never_acks) send_all(fd, "+");
       if (request == "c") continue;  // no answer until the machine stops
       bool bad = quirk_ == bad_write_checksums && request[0] == 'M';

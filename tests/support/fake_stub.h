@@ -14,8 +14,9 @@
 // payload as a packet of the remote protocol: "$payload#xx".
 std::string rsp_packet(const std::string& payload);
 
-// A socket listening on 127.0.0.1, at a port of the kernel's choosing.
-int loopback_listener(int* port);
+// A socket listening on 127.0.0.1 (or ::1), at a port of the kernel's
+// choosing; -1 if the address cannot be had.
+int loopback_listener(int* port, bool ipv6 = false);
 
 class FakeStub {
  public:
@@ -29,6 +30,7 @@ class FakeStub {
     garbles_a_write,      // the first write changes other bits than it should
     garbles_every_write,  // every write does
     slow_reads,           // each memory read takes 50 ms
+    slow_writes,          // each memory write is applied, and answered after 1 s
     // Misbehaving on the first memory read (m) or write (M), until the
     // debugger sends something again:
     endless_hex,        // '+', '$' and hex without end
@@ -46,12 +48,13 @@ class FakeStub {
     never_detaches,       // takes the detach, and neither answers nor lets the machine go
   };
 
-  FakeStub(image::Bytes memory, Quirk quirk = none);
+  FakeStub(image::Bytes memory, Quirk quirk = none, bool ipv6 = false);
   ~FakeStub();
   FakeStub(const FakeStub&) = delete;
   FakeStub& operator=(const FakeStub&) = delete;
 
-  std::string address() const;  // 127.0.0.1:PORT
+  std::string address() const;  // 127.0.0.1:PORT, or [::1]:PORT
+  bool listening() const { return listener_ >= 0; }
   image::Bytes memory();
   // The machine changing a byte of its memory, as it runs.
   void poke(uint32_t at, uint8_t byte);
@@ -71,6 +74,7 @@ class FakeStub {
   Quirk quirk_;
   int listener_ = -1;
   int port_ = 0;
+  bool ipv6_ = false;
   std::mutex lock_;
   bool stopped_ = false;
   bool garbled_ = false;
