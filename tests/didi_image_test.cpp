@@ -120,6 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"large_size", {"A", "65536"}, "100 to 65535"},
         Refusal{"bad_size", {"A", "12x"}, "100 to 65535"},
         Refusal{"below_window", {"A", "100", "--at", "0x1C1FF"}, "scan window"},
+        Refusal{"far_below_window",
+                {"A", "100", "--at", "0x100"},
+                "didi-image: the name must start in the scan window 0x1C200..0x23BFF, not at "
+                "0x00100\n"},
         Refusal{"above_window", {"A", "100", "--at", "0x23C00"}, "scan window"},
         Refusal{"overlap", {"A", "100", "--at", "0x1D100"}, "overlap"},
         Refusal{"overlap_from_below", {"A", "100", "--at", "0x1CFA0"}, "overlap"},
@@ -225,10 +229,20 @@ TEST_F(DidiImage, ListGivesEachFilesVerdict) {
   EXPECT_NE(list.out.find("(didi warns: address modif may fail)"), std::string::npos) << list.out;
 }
 
-TEST_F(DidiImage, NamesWithOddBytesAreEscaped) {
-  process::Result run = tool({"add", image_, "A\tB", "100"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.substr(0, 20), "\"A\\x09B\": 100 bytes,");
+// Names are shown quoted, as C writes them: a quote, a backslash and bytes
+// outside printable ASCII escaped; eight bytes are a name.
+TEST_F(DidiImage, NamesAreQuotedAndEscaped) {
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"A\tB", "\"A\\x09B\""},
+      {"A\"B\\C", "\"A\\\"B\\\\C\""},
+      {"Q\x07\x08\x7f", "\"Q\\x07\\x08\\x7F\""},
+      {"ABCDEFGH", "\"ABCDEFGH\""}};
+  for (const auto& [name, shown] : names) {
+    ASSERT_EQ(tool({"new", image_, "--force", "--size", "0x40000"}).status, 0);
+    process::Result run = tool({"add", image_, name, "100"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, shown + ": 100 bytes, name at 0x1C200, block 0x1C1FD..0x1C260\n");
+  }
 }
 
 TEST_F(DidiImage, ShowPrintsTheDataArea) {

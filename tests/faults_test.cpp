@@ -291,6 +291,22 @@ TEST_F(Injected, InterruptedNewLeavesNothing) {
   }
 }
 
+// A hang-up ignored when new starts (nohup) stays ignored: new ends its
+// work and makes its image.
+TEST_F(Injected, IgnoredHangUpDuringNewIsIgnored) {
+  std::thread hang_up([&] {
+    pid_t pid = pid_in(image_ + ".pid");
+    usleep(400 * 1000);  // inside the temporary's slowed sync
+    if (pid > 0) kill(pid, SIGHUP);
+  });
+  process::Result r = injected({"fsync:delay_enter=1500000"},
+                               "sh -c 'trap \"\" HUP; echo $$ >\"$1.pid\"; exec \"$2\" new "
+                               "\"$1.x.img\" --size 4096' \"$0\" \"$1\" \"$2\"");
+  hang_up.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(process::read_file(image_ + ".x.img"), std::string(4096, '\0'));
+}
+
 // The folder's sync fails once the new image has its name: new says that the
 // image is in place, not that nothing was made.
 TEST_F(Injected, NewSaysItsImageIsInPlaceWhenTheFolderSyncFails) {

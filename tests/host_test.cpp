@@ -100,6 +100,18 @@ INSTANTIATE_TEST_SUITE_P(
                     RoomCase{"room_for_all", 4096, 0, "", true}),
     cases::Named());
 
+// An image reached through a symbolic link is the image the link names: the
+// save and an add go into it.
+TEST_F(Host, ImageThroughASymbolicLink) {
+  process::Result r =
+      shell("ln -s \"$1\" \"$1.link\" && exec \"$0\" \"$1.link\" >/dev/null", hello_keys);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(image() == saved_);
+  r = shell("exec \"$2\" add \"$1.link\" DATA 100 --at 0x1D000");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(shell("exec \"$2\" list \"$1\"").out.find("\"DATA\""), std::string::npos);
+}
+
 TEST_F(Host, FullDeviceBeforeTheCopyLeavesTheImage) {
   process::Result r = shell("exec \"$0\" \"$1\" >/dev/full", hello_keys);
   EXPECT_EQ(r.status, 2);
