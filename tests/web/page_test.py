@@ -207,6 +207,61 @@ class ScreenTest(unittest.TestCase):
                                         "Enter example string to save:"])
 
 
+class KeyTest(unittest.TestCase):
+    """The PC keyboard's own keys: Alt with a letter is no key of the
+    editor's, as on DOS, and Ctrl-C over a selection copies it."""
+
+    def lines(self):
+        screen = BROWSER.evaluate("document.getElementById('screen').textContent")
+        return [line.rstrip() for line in screen.split("\n") if line.strip()]
+
+    def test_alt_with_letters_changes_nothing(self):
+        Page()  # the demo image, at the name prompt
+        for key in keypad_keys(b"HE"):
+            type_on_keyboard(BROWSER, key)
+        for letter in "HIM":  # as Ctrl: erase, case, finish
+            BROWSER.key(letter.lower(), "Key" + letter, ord(letter), modifiers=1)
+        for key in keypad_keys(b"LL9"):
+            type_on_keyboard(BROWSER, key)
+        self.assertEqual(self.lines(), ["Enter file name:", "HELLO"])
+
+    def test_ctrl_c_over_a_selection_copies(self):
+        page = Page()  # at the key wait after "Done.", where any key ends the run
+        for key in keypad_keys(b"HELL9\x00\x1c200\x00\x1cHI\x00\x1c"):
+            type_on_keyboard(BROWSER, key)
+        before = page.transcript()
+        BROWSER.evaluate("getSelection().selectAllChildren(document.getElementById('screen'))")
+        BROWSER.key("c", "KeyC", 67, modifiers=2)
+        BROWSER.evaluate("getSelection().removeAllRanges()")
+        self.assertEqual(page.transcript(), before)
+        self.assertEqual(page.state(), "waiting")
+
+
+class FaultTest(unittest.TestCase):
+    """A fault of the page's own once the string is saved: the run ends,
+    says so, and offers nothing."""
+
+    def test_fault_after_the_offer_withdraws_it(self):
+        page = Page()
+        # The download link throws once it has been shown.
+        BROWSER.evaluate("""(() => {
+          const link = document.getElementById('download');
+          const hidden = Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'hidden');
+          Object.defineProperty(link, 'hidden', {
+            get() { return hidden.get.call(this); },
+            set(value) {
+              hidden.set.call(this, value);
+              if (!value) throw new Error('injected');
+            },
+          });
+        })()""")
+        for key in keypad_keys(b"HELL9\x00\x1c200\x00\x1cHI\x00\x1c"):
+            press_on_keypad(BROWSER, key)
+        self.assertEqual(page.state(), "ended")
+        self.assertEqual(page.problem(), "The page failed: Error: injected. The image is unchanged.")
+        self.assertFalse(page.offered())
+
+
 class RunAgainTest(unittest.TestCase):
     """A second run works on the image as the first left it."""
 
@@ -246,6 +301,12 @@ class FileTest(unittest.TestCase):
                 BROWSER.wait_for("document.getElementById('problem').textContent !== ''")
                 self.assertIn(name, page.problem())
                 self.assertIn(says, page.problem())
+                if name == "short.img":  # the whole line, the window's end among it
+                    self.assertEqual(
+                        page.problem(),
+                        "short.img is 115200 bytes: it ends before the scan window "
+                        "0x1C200..0x23BFF, where memory files are looked for, so it is not a "
+                        "memory image. Nothing was changed.")
                 self.assertFalse(page.offered())
                 self.assertEqual(page.runs(), 1)
                 self.assertEqual(page.state(), "waiting")
