@@ -44,8 +44,8 @@ TEST_F(DidiImage, NewMakesZerosAndKeepsExistingFiles) {
   process::Result again = tool({"new", image_});
   EXPECT_EQ(again.status, 2);
   EXPECT_NE(again.err.find("--force"), std::string::npos);
-  EXPECT_EQ(tool({"new", image_, "--force", "--size", "100"}).status, 0);
-  EXPECT_EQ(process::read_file(image_).size(), 100u);
+  EXPECT_EQ(tool({"new", image_, "--force", "--size", "0x1C261"}).status, 0);
+  EXPECT_EQ(process::read_file(image_).size(), 0x1C261u);
 }
 
 // The help promises 1 MiB without --size.
@@ -66,13 +66,23 @@ TEST_F(DidiImage, AddLaysTheLayoutDidiReads) {
       << list.out;
 }
 
-// A size new cannot take is named, with the forms and the range it takes.
+// A size new cannot take is named, with the forms and the range it takes;
+// one too small for the least memory file at the scan window's start says
+// the least. The image as it was stays.
 TEST_F(DidiImage, NewSaysWhichSizesItTakes) {
   for (const char* size : {"1M", "0x1000000000", "-1"}) {
     process::Result r = tool({"new", image_, "--force", "--size", size});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, std::string("didi-image: bad size '") + size +
                          "': give the bytes in decimal or 0x hex, 0 to 4294967295\n");
+  }
+  for (const char* size : {"0", "100", "0x1C260"}) {
+    process::Result r = tool({"new", image_, "--force", "--size", size});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "didi-image: an image of " + std::to_string(std::stoul(size, nullptr, 0)) +
+                         " bytes cannot hold a memory file: it takes at least 0x1C261 (115297) "
+                         "bytes\n");
+    EXPECT_EQ(process::read_file(image_), std::string(0x40000, '\0'));
   }
 }
 
@@ -506,9 +516,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"help", {"--help"}, 0, "Usage: didi-image COMMAND IMAGE", ""},
         UsageCase{"help_after_a_command", {"add", "-h"}, 0, "Usage: didi-image", ""},
         UsageCase{"version", {"--version"}, 0, "didi-image " DIDI_VERSION "\n", ""},
-        UsageCase{"size_with_equals", {"new", "IMAGE", "--size=4096"}, 0, "", ""},
-        UsageCase{"size_as_next_word", {"new", "IMAGE", "--size", "4096"}, 0, "", ""},
-        UsageCase{"options_before_the_command", {"--size", "4096", "new", "IMAGE"}, 0, "", ""},
+        UsageCase{"size_with_equals", {"new", "IMAGE", "--size=0x40000"}, 0, "", ""},
+        UsageCase{"size_as_next_word", {"new", "IMAGE", "--size", "0x40000"}, 0, "", ""},
+        UsageCase{"options_before_the_command", {"--size", "0x40000", "new", "IMAGE"}, 0, "", ""},
         UsageCase{"double_dash_ends_options", {"new", "--", "IMAGE"}, 0, "", ""},
         UsageCase{"no_command",
                   {},

@@ -301,10 +301,10 @@ TEST_F(Injected, IgnoredHangUpDuringNewIsIgnored) {
   });
   process::Result r = injected({"fsync:delay_enter=1500000"},
                                "sh -c 'trap \"\" HUP; echo $$ >\"$1.pid\"; exec \"$2\" new "
-                               "\"$1.x.img\" --size 4096' \"$0\" \"$1\" \"$2\"");
+                               "\"$1.x.img\" --size 0x40000' \"$0\" \"$1\" \"$2\"");
   hang_up.join();
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(process::read_file(image_ + ".x.img"), std::string(4096, '\0'));
+  EXPECT_EQ(process::read_file(image_ + ".x.img"), std::string(0x40000, '\0'));
 }
 
 // The folder's sync fails once the new image has its name: new says that the
@@ -314,12 +314,12 @@ TEST_F(Injected, NewSaysItsImageIsInPlaceWhenTheFolderSyncFails) {
     SCOPED_TRACE(force);
     std::string path = image_ + (*force != 0 ? "" : ".fresh");
     process::Result r =
-        injected({"fsync:error=EIO:when=2"}, "\"$2\" new \"" + path + "\" --size 4096" + force);
+        injected({"fsync:error=EIO:when=2"}, "\"$2\" new \"" + path + "\" --size 0x40000" + force);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "didi-image: " + path +
                          ": the new image is in place, but its folder could not be synced: "
                          "Input/output error\n");
-    EXPECT_EQ(process::read_file(path), std::string(4096, '\0'));
+    EXPECT_EQ(process::read_file(path), std::string(0x40000, '\0'));
   }
 }
 

@@ -156,6 +156,13 @@ int command_new(const Invocation& invocation) {
     }
     size = *value;
   }
+  // The smallest memory file at the start of the scan window ends here.
+  const uint64_t least = image::scan_start - didi::format::header_bytes + image::min_size;
+  if (size < least) {
+    refuse("an image of " + std::to_string(size) + " bytes cannot hold a memory file: it takes " +
+           "at least " + hex(static_cast<uint32_t>(least)) + " (" + std::to_string(least) +
+           ") bytes");
+  }
   make_image(invocation.operands[0], size, invocation.force);
   return status_ok;
 }
