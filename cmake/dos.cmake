@@ -1,17 +1,28 @@
 # DIDI.COM and the DOS test helpers: the same core, compiled for the 8086 by
 # Open Watcom's 16-bit C++ compiler and linked into .COM files with a startup
 # of our own. Open Watcom is found through WATCOM, a cache or environment
-# variable naming its root (the folder with binl64/ and h/).
-set(WATCOM "$ENV{WATCOM}" CACHE PATH "Root of an Open Watcom v2 installation, for DIDI.COM")
-if(NOT WATCOM AND DEFINED ENV{WATCOM})
-  set(WATCOM "$ENV{WATCOM}" CACHE PATH "Root of an Open Watcom v2 installation, for DIDI.COM" FORCE)
+# variable naming its root (the folder with binl64/ and h/); set in the
+# environment, it wins over the cache at every configure. Without either,
+# the copy beside the project is taken, as the DOS kernels are
+# (../shared/toolchains/open-watcom).
+set(watcom_doc "Root of an Open Watcom v2 installation, for DIDI.COM")
+get_filename_component(watcom_beside "${PROJECT_SOURCE_DIR}/../shared/toolchains/open-watcom"
+                       ABSOLUTE)
+if(NOT EXISTS "${watcom_beside}/binl64/wpp" AND NOT EXISTS "${watcom_beside}/binl/wpp")
+  set(watcom_beside "")
+endif()
+set(WATCOM "${watcom_beside}" CACHE PATH "${watcom_doc}")
+if(NOT "$ENV{WATCOM}" STREQUAL "")
+  set(WATCOM "$ENV{WATCOM}" CACHE PATH "${watcom_doc}" FORCE)
+elseif(NOT WATCOM AND watcom_beside)
+  set(WATCOM "${watcom_beside}" CACHE PATH "${watcom_doc}" FORCE)
 endif()
 find_program(DIDI_WPP wpp PATHS ${WATCOM}/binl64 ${WATCOM}/binl NO_DEFAULT_PATH)
 find_program(DIDI_WASM wasm PATHS ${WATCOM}/binl64 ${WATCOM}/binl NO_DEFAULT_PATH)
 find_program(DIDI_WLINK wlink PATHS ${WATCOM}/binl64 ${WATCOM}/binl NO_DEFAULT_PATH)
+# Without it, the configure's list of what the tests need says so once (or,
+# where no tests are built, the top-level file does).
 if(NOT WATCOM OR NOT DIDI_WPP OR NOT DIDI_WASM OR NOT DIDI_WLINK)
-  message(STATUS "Open Watcom not found (set WATCOM to its root): DIDI.COM is not built "
-                 "and its tests are skipped")
   return()
 endif()
 

@@ -4,7 +4,9 @@
 # test's line is in build/ctest.log.
 set -eu
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+# The tests are asked for, whatever an earlier configure of build/ left in
+# its cache: without GoogleTest alone they are not built.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DDIDI_TESTS=ON
 cmake --build build --parallel
 if [ ! -f build/tests/CTestTestfile.cmake ]; then
   echo "the tests were not built: GoogleTest is missing (Debian's libgtest-dev)" >&2
@@ -19,7 +21,7 @@ echo "Running the tests; each one's line goes to $log"
   ctest --test-dir build --output-on-failure --timeout 120 --parallel "$(nproc)" || status=$?
   echo "$status" >build/ctest.status
 } 2>&1 | tee "$log" | awk '
-  / (Passed|Skipped) +[0-9.]+ sec$/ { done++; if (done % 200 == 0) printf "  %d tests done\n", done; next }
+  /(Passed|Skipped) +[0-9.]+ sec$/ { done++; if (done % 200 == 0) printf "  %d tests done\n", done; next }
   /^ *[0-9]+\/[0-9]+ Test +#/ { failing = 1; print; next }
   /^ *Start +[0-9]+: / { next }
   /tests passed/ { failing = 0; summary = 1 }
