@@ -1,10 +1,10 @@
 #include "machine.h"
 
 #include <errno.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,11 +46,6 @@ const char* mode_name(Mode mode) {
   return nullptr;
 }
 
-Machine::~Machine() {
-  let_go();
-  if (found_ != nullptr) freeaddrinfo(found_);
-}
-
 const char* Machine::reason(Result result) const {
   if (step_ == greeting && no_description_) {
     return "it does not offer the target's description (qXfer:features:read)";
@@ -64,27 +59,15 @@ Result Machine::at_step(Step step, Result result) {
 }
 
 Result Machine::look_up(const StubAddress& address) {
-  struct addrinfo hints = {};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  int error = getaddrinfo(address.host, address.port, &hints, &found_);
-  if (error == 0) return at_step(looking_up, ok);
-  found_ = nullptr;
-  if (error == EAI_SYSTEM) {
-    remote_.error = errno;
-    return at_step(looking_up, failed);
-  }
-  if (error == EAI_NONAME || error == EAI_NODATA || error == EAI_FAMILY) {
-    return at_step(looking_up, not_found);
-  }
-  remote_.error = EHOSTUNREACH;  // the resolver could not say
-  return at_step(looking_up, error == EAI_AGAIN ? timed_out : failed);
+  // The port is 1 to 65535: parse_stub_address made sure.
+  uint16_t port = static_cast<uint16_t>(strtoul(address.port, nullptr, 10));
+  found_count_ = look_up_host(address.host, port, found_);
+  return at_step(looking_up, found_count_ > 0 ? ok : not_found);
 }
 
 // A non-blocking connection to one address, within one answer's time.
-Result Machine::connect_to(const struct addrinfo* a) {
-  int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+Result Machine::connect_to(const HostAddress& a) {
+  int fd = socket(a.address.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     remote_.error = errno;
     return failed;
@@ -93,7 +76,7 @@ Result Machine::connect_to(const struct addrinfo* a) {
   remote_.broken = false;
   remote_.in_next = remote_.in_length = 0;
   Result result = ok;
-  if (connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+  if (connect(fd, reinterpret_cast<const struct sockaddr*>(&a.address), a.length) != 0) {
     int error = errno;
     if (error == EINPROGRESS) {
       struct pollfd p[2] = {{fd, POLLOUT, 0}, {remote_.wake_fd, POLLIN, 0}};
@@ -122,17 +105,22 @@ Result Machine::connect_to(const struct addrinfo* a) {
   return result;
 }
 
-Result Machine::attach(Mode* mode) {
+Result Machine::connect_any() {
   Result result = failed;
   remote_.error = EADDRNOTAVAIL;
-  for (const struct addrinfo* a = found_; a != nullptr && result != ok; a = a->ai_next) {
-    result = connect_to(a);
-    if (result == interrupted) break;
+  for (size_t i = 0; i < found_count_ && result != ok && result != interrupted; ++i) {
+    result = connect_to(found_[i]);
   }
+  if (result != ok) return result;
+  int on = 1;  // each packet goes at once: the protocol waits for every answer
+  setsockopt(remote_.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return ok;
+}
+
+Result Machine::attach(Mode* mode) {
+  Result result = connect_any();
   if (result != ok) return at_step(connecting, result);
   stopped_ = true;  // as a stub stops the machine for a debugger
-  int on = 1;       // each packet goes at once: the protocol waits for every answer
-  setsockopt(remote_.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   result = stop_reason(remote_);
   if (result != ok) return at_step(stopping, result);
   result = greet(remote_, &no_description_);
@@ -172,15 +160,9 @@ Result Machine::reconnect_if_lost() {
   remote_.wake_fd = -1;  // on the way out: nothing more to give up for
   int answer = remote_.answer_ms;
   remote_.answer_ms = detach_ms;
-  Result result = failed;
-  for (const struct addrinfo* a = found_; a != nullptr && result != ok; a = a->ai_next) {
-    result = connect_to(a);
-  }
+  Result result = connect_any();
   remote_.answer_ms = answer;
-  if (result != ok) return result;
-  int on = 1;
-  setsockopt(remote_.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  return ok;
+  return result;
 }
 
 Result Machine::let_go() {

@@ -8,10 +8,9 @@
 #pragma once
 #include <stdint.h>
 
+#include "hosts.h"
 #include "remote.h"
 #include "stub_address.h"
-
-struct addrinfo;
 
 namespace gdb {
 
@@ -43,12 +42,11 @@ extern const char not_real_mode[];
 class Machine {
  public:
   Machine() = default;
-  ~Machine();
+  ~Machine() { let_go(); }
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  // Looks the host up; nothing is connected yet, so that a slow resolver
-  // can still be interrupted as the program's signals say.
+  // Looks the host up (hosts.h); nothing is connected yet.
   Result look_up(const StubAddress& address);
   // Connects to the first address found that takes it (the stub stops the
   // machine for a debugger), asks why it stopped, greets the stub and reads
@@ -79,10 +77,13 @@ class Machine {
 
  private:
   Result at_step(Step step, Result result);
-  Result connect_to(const struct addrinfo* address);
+  Result connect_to(const HostAddress& address);
+  // The first of the addresses found that takes a connection.
+  Result connect_any();
 
   Remote remote_;
-  struct addrinfo* found_ = nullptr;
+  HostAddress found_[most_addresses];
+  size_t found_count_ = 0;
   bool stopped_ = false;
   bool no_description_ = false;
   Step step_ = looking_up;
