@@ -129,14 +129,16 @@ TEST_F(DebianPackage, ControlFields) {
   for (size_t i = 1; i < description.size(); ++i) EXPECT_EQ(description[i][0], ' ');
 }
 
-TEST_F(DebianPackage, LintianFindsNoError) {
+// Not even an informational tag: hardened (fortified, bound at the start),
+// without the compiler's .comment, and the rest overridden with a reason.
+TEST_F(DebianPackage, LintianFindsNothing) {
   REQUIRE_TOOL(on_path("lintian"), "lintian is missing: the Debian package is not checked");
-  std::vector<std::string> command = {"lintian", "--fail-on", "error"};
+  std::vector<std::string> command = {"lintian", "-I", "--fail-on", "error,warning,info"};
   if (geteuid() == 0) command.push_back("--allow-root");
   command.push_back(linux_packages().deb());
   process::Result r = run_tool(command);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out.find("E: "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out, "");
 }
 
 TEST_F(DebianPackage, InstalledProgramsRun) {

@@ -65,7 +65,7 @@ void start_console() {
   if (out.terminal) start_screen();
   start_keyboard();
   before_failure(leave_console);
-  catch_ending_signals();
+  catch_ending_signals(keys_from_terminal());
   if (keys_from_terminal()) enter_raw_mode(STDIN_FILENO, redraw);
 }
 

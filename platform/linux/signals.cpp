@@ -38,7 +38,7 @@ void catch_signal(int signal_number, const struct sigaction& action) {
 
 }  // namespace
 
-void catch_ending_signals() {
+void catch_ending_signals(bool keys_from_a_terminal) {
   static struct sigaction action = {};
   action.sa_handler = on_ending_signal;
   action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
@@ -46,7 +46,11 @@ void catch_ending_signals() {
   sigset_t all, before;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &before);
-  for_each_ending_signal([](int signal_number) { catch_signal(signal_number, action); });
+  if (keys_from_a_terminal) {
+    for_each_ending_signal([](int signal_number) { catch_signal(signal_number, action); });
+  } else {
+    catch_signal(SIGHUP, action);
+  }
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
