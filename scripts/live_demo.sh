@@ -30,8 +30,14 @@ boot_waiting_machine "$work" "$kernel_dir" "$port" "$work/m.img"
   echo
   echo "Try HELL9 (the 9 key types O), Enter, 200, Enter, a string, Enter."
 } >&2
+# didi clears the screen at once: on a terminal, the list waits to be read.
+if [ -t 0 ] && [ -t 2 ]; then
+  printf 'Press Enter to start didi. ' >&2
+  read -r _
+fi
 status=0
 build/didi --gdb "127.0.0.1:$port" || status=$?
 echo >&2
-$tool show --gdb "127.0.0.1:$port" HELLO >&2 || true
+echo "HELLO in the machine's memory now (TEXT is its data area):" >&2
+$tool list --gdb "127.0.0.1:$port" | grep -e '^NAME' -e '^"HELLO"' >&2 || true
 exit $status

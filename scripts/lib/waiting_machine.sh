@@ -14,11 +14,18 @@ open(sys.argv[2], 'wb').write(d)" "$image" "$work/MEMORY.BIN"
   mformat -C -i "$work/a.img" -f 1440 -B "$kernel_dir/fat12-boot.bin" ::
   mcopy -i "$work/a.img" "$kernel_dir/KERNEL.SYS" build/dos/TESTRUN.COM build/dos/WAITKEY.COM \
     "$work/FDCONFIG.SYS" "$work/RUNS.TXT" "$work/MEMORY.BIN" ::
+  # What QEMU says goes to a file, shown if it ends before DOS is ready: the
+  # line it writes when the script ends it is no news.
   qemu-system-i386 -drive file="$work/a.img",if=floppy,format=raw -boot a -display none \
-    -no-reboot -monitor none -serial file:"$work/serial.log" -gdb tcp:127.0.0.1:"$port" &
+    -no-reboot -monitor none -serial file:"$work/serial.log" -gdb tcp:127.0.0.1:"$port" \
+    2>"$work/qemu.log" &
   qemu=$!
   while ! grep -q READY "$work/serial.log" 2>/dev/null; do
-    kill -0 "$qemu" 2>/dev/null || { echo "QEMU ended before DOS was ready" >&2; return 1; }
+    if ! kill -0 "$qemu" 2>/dev/null; then
+      cat "$work/qemu.log" >&2
+      echo "QEMU ended before DOS was ready" >&2
+      return 1
+    fi
     sleep 0.1
   done
 }
