@@ -26,6 +26,13 @@ endforeach()
 add_custom_target(gzipped_docs ALL DEPENDS ${gzipped})
 
 install(TARGETS didi didi-image RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+# didi(1) names the web page where it is installed: made again under the
+# prefix the install has (the packages' /usr, or cmake --install's).
+install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\"
+  -DIN=${PROJECT_SOURCE_DIR}/man/didi.1 -DOUT=${DIDI_GZIPPED}/didi.1.gz
+  -DFROM=/usr/share/didi/didi.html
+  \"-DTO=\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/didi/didi.html\"
+  -P ${PROJECT_SOURCE_DIR}/cmake/gzip.cmake)" COMPONENT programs)
 install(FILES ${DIDI_GZIPPED}/didi.1.gz ${DIDI_GZIPPED}/didi-image.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
 install(FILES ${DIDI_DEBIAN}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)

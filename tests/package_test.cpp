@@ -150,10 +150,24 @@ TEST_F(DebianPackage, InstalledProgramsRun) {
   EXPECT_EQ(process::run({root + "/usr/bin/didi-image", "--help"}, "").status, 0);
   process::Result page = run_tool({"gzip", "-dc", root + "/usr/share/man/man1/didi.1.gz"});
   EXPECT_EQ(page.out.rfind(".TH DIDI 1", 0), 0u) << page.out.substr(0, 80);
+  EXPECT_NE(page.out.find("\n.I /usr/share/didi/didi.html\n"), std::string::npos);
 #ifdef DIDI_WEB_PAGE
   EXPECT_EQ(run_tool({"cmp", DIDI_WEB_PAGE, root + "/usr/share/didi/didi.html"}).status, 0)
       << "the packaged page is not the one the build made";
 #endif
+}
+
+// cmake --install under a prefix of one's own: didi(1) names the web page
+// where it went.
+TEST(Install, ManPageNamesThePageUnderThePrefix) {
+  process::TempDir prefix;
+  process::Result installed = process::run(
+      {DIDI_CMAKE, "--install", DIDI_BINARY_DIR, "--prefix", prefix.path("usr/local")}, "");
+  ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+  process::Result page =
+      run_tool({"gzip", "-dc", prefix.path("usr/local/share/man/man1/didi.1.gz")});
+  EXPECT_NE(page.out.find("\n.I " + prefix.path("usr/local/share/didi/didi.html") + "\n"),
+            std::string::npos);
 }
 
 TEST_F(DebianPackage, TarballHoldsTheSameTreeButDebiansOwn) {
