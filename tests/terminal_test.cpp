@@ -448,3 +448,89 @@ TEST_F(Terminal, SigtermAfterTheSave) {
 }
 
 }  // namespace
+
+namespace {
+
+// An interactive bash on a terminal of its own, with job control: lines
+// typed at its prompt, and what it shows.
+class Shell {
+ public:
+  explicit Shell(const std::string& image) {
+    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      const std::string memory = "DIDI_MEMORY=" + image;
+      const char* envp[] = {"TERM=xterm",   "TERMINFO=/nonexistent", "PS1=$ ",
+                            memory.c_str(), "PATH=/usr/bin:/bin",    nullptr};
+      execle("/bin/bash", "bash", "--norc", "--noprofile", "-i", nullptr, envp);
+      _exit(127);
+    }
+  }
+  ~Shell() {
+    if (pid_ > 0) kill(pid_, SIGKILL), waitpid(pid_, nullptr, 0);
+    if (master_ >= 0) close(master_);
+  }
+  void type(const std::string& text) {
+    ASSERT_EQ(write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  // What it has shown, once it shows text (or a few seconds pass).
+  std::string shown_once(const std::string& text) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (output_.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd fd{master_, POLLIN, 0};
+      if (poll(&fd, 1, 100) <= 0) continue;
+      char buffer[1024];
+      ssize_t got = read(master_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      output_.append(buffer, static_cast<size_t>(got));
+    }
+    return output_;
+  }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string output_;
+};
+
+// Stopped with Ctrl-Z, then ended with the shell's kill %1 (SIGTERM, then
+// SIGCONT): continued in the background, the program leaves the terminal
+// alone, and the pending SIGTERM ends it.
+TEST_F(Terminal, KillAfterCtrlZEndsTheJob) {
+  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no /bin/bash: job control is not tried";
+  Shell shell(image_);
+  shell.shown_once("$ ");
+  shell.type(std::string(DIDI_BINARY) + "\r");
+  shell.shown_once(name_prompt);
+  shell.type("HE\x1a");
+  shell.shown_once("Stopped");
+  // The marker is the shell's output, not the echo of what was typed.
+  shell.type("kill %1; sleep 0.5; jobs; echo END-$((6 * 7))\r");
+  std::string shown = shell.shown_once("END-42");
+  std::string after = shown.substr(shown.rfind("kill %1"));
+  EXPECT_NE(after.find("Terminated"), std::string::npos) << after;
+  EXPECT_EQ(after.find("Stopped"), std::string::npos) << after;
+}
+
+// Stopped with Ctrl-Z, sent to the background with bg (where its read of
+// the terminal stops it again), then brought back with fg: the entry goes on
+// in raw mode.
+TEST_F(Terminal, BackgroundThenForegroundGoesOn) {
+  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no /bin/bash: job control is not tried";
+  Shell shell(image_);
+  shell.shown_once("$ ");
+  shell.type(std::string(DIDI_BINARY) + "\r");
+  shell.shown_once(name_prompt);
+  shell.type("HE\x1a");
+  shell.shown_once("Stopped");
+  shell.type("bg; sleep 0.5; fg\r");
+  shell.shown_once("HE");
+  shell.type("LL9\r");
+  std::string shown = shell.shown_once(size_prompt);
+  EXPECT_NE(shown.rfind(size_prompt), std::string::npos) << shown;
+  shell.type("200\rHI\rx");
+  shell.type("echo END-$((6 * 7))\r");
+  shell.shown_once("END-42");
+  EXPECT_TRUE(image() == saved_) << "the string was not saved";
+}
+
+}  // namespace

@@ -11,9 +11,20 @@ int raw_fd = -1;
 struct termios cooked, raw;
 bool job_control;  // the shell stops and continues the program
 void (*redraw_after_stop)() = nullptr;
+// Whether the terminal is in raw mode now: not while the program is stopped,
+// nor while it runs in the background.
+volatile sig_atomic_t raw_now = 0;
 
 void set_raw() {
-  tcsetattr(raw_fd, TCSADRAIN, &raw);
+  if (tcsetattr(raw_fd, TCSADRAIN, &raw) == 0) raw_now = 1;
+}
+
+// Whether the program is a job in the background of the terminal's shell:
+// then changing the terminal's settings would stop it (SIGTTOU). Not for a
+// terminal that is not its controlling one.
+bool in_the_background() {
+  pid_t foreground = tcgetpgrp(raw_fd);
+  return foreground >= 0 && foreground != getpgrp();
 }
 
 const unsigned once = SA_RESETHAND | SA_NODEFER;
@@ -31,14 +42,18 @@ void on_stop(int) {
   // Reset on entry: the default action stops the process here, until SIGCONT.
   raise(SIGTSTP);
   set_handler(SIGTSTP, on_stop, once | SA_RESTART);
-  set_raw();
+  if (!in_the_background()) set_raw();
 }
 
 // Continued: the stop handler is put back before the terminal goes raw, for
 // the shell may send the next stop as soon as it sees raw mode, before the
-// stopped handler has gone on.
+// stopped handler has gone on. Continued in the background (bg, or the
+// shell's kill, which sends SIGCONT after its signal), the terminal is left
+// alone: a signal that came with it acts at once, and a read stops the
+// program (SIGTTIN) until fg continues it in the foreground.
 void on_continue(int) {
   if (job_control) set_handler(SIGTSTP, on_stop, once | SA_RESTART);
+  if (in_the_background()) return;
   set_raw();  // after SIGSTOP, which cannot be caught, the shell may have reset it
   if (redraw_after_stop != nullptr) redraw_after_stop();
 }
@@ -69,7 +84,8 @@ void enter_raw_mode(int fd, void (*redraw)()) {
   job_control = catch_signal(SIGTSTP, on_stop, once | SA_RESTART);
   catch_signal(SIGCONT, on_continue, SA_RESTART);
   raw_fd = fd;
-  if (tcsetattr(fd, TCSADRAIN, &raw) != 0) raw_fd = -1;
+  set_raw();
+  if (raw_now == 0) raw_fd = -1;
 }
 
 bool in_raw_mode() {
@@ -86,7 +102,9 @@ void stop_for_job_control() {
 }
 
 void restore_terminal() {
-  if (raw_fd >= 0) tcsetattr(raw_fd, TCSADRAIN, &cooked);
+  if (raw_fd < 0 || raw_now == 0) return;
+  raw_now = 0;
+  tcsetattr(raw_fd, TCSADRAIN, &cooked);
 }
 
 }  // namespace didi
