@@ -55,6 +55,11 @@ real-mode memory; didi-image makes and reads such images.")
 set(CPACK_PACKAGE_CONTACT "${DIDI_MAINTAINER}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Both packages install under /usr into a staging DESTDIR, so that what is
+# made at install time (didi(1)'s path of the web page) sees the prefix the
+# package has, not the .tar.gz's staging folder.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_PACKAGE_FILE_NAME didi-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})

@@ -179,6 +179,11 @@ TEST_F(DebianPackage, TarballHoldsTheSameTreeButDebiansOwn) {
     files.push_back(path.substr(path.find('/') + 1));
   }
   EXPECT_EQ(files, tarball_files);
+  process::Result page = process::run(
+      {"/bin/sh", "-c", "tar -xzOf \"$0\" --wildcards '*/usr/share/man/man1/didi.1.gz' | gzip -dc",
+       linux_packages().tarball()},
+      "");
+  EXPECT_NE(page.out.find("\n.I /usr/share/didi/didi.html\n"), std::string::npos) << page.err;
 }
 
 // cmake --install puts the tarball's tree under any prefix: Debian's own
