@@ -270,21 +270,33 @@ std::vector<std::string> folder_entries(const std::string& folder) {
   return names;
 }
 
-TEST_F(Injected, InterruptedNewLeavesNothing) {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    SCOPED_TRACE(strsignal(signal_number));
-    std::string folder = image_ + ".new";
-    std::filesystem::create_directory(folder);
-    std::thread interrupt([&] {
+class NewSignalled : public Injected {
+ protected:
+  // new IMAGE, with its temporary's sync slowed and signal_number sent
+  // inside it; before_exec: shell commands run first in new's own shell.
+  process::Result new_signalled(const std::string& image, int signal_number,
+                                const std::string& before_exec = "") {
+    std::thread send([&] {
       pid_t pid = pid_in(image_ + ".pid");
       usleep(400 * 1000);  // inside the temporary's slowed sync
       if (pid > 0) kill(pid, signal_number);
     });
-    process::Result r = injected({"fsync:delay_enter=1500000"},
-                                 "sh -c 'echo $$ >\"$1.pid\"; exec \"$2\" new \"$1.new/x.img\" "
-                                 "--size 4194304' \"$0\" \"$1\" \"$2\"");
-    interrupt.join();
+    process::Result r =
+        injected({"fsync:delay_enter=1500000"},
+                 "sh -c '" + before_exec + "echo $$ >\"$1.pid\"; exec \"$2\" new \"" + image +
+                     "\" --size 0x40000' \"$0\" \"$1\" \"$2\"");
+    send.join();
     std::filesystem::remove(image_ + ".pid");
+    return r;
+  }
+};
+
+TEST_F(NewSignalled, InterruptedNewLeavesNothing) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    std::string folder = image_ + ".new";
+    std::filesystem::create_directory(folder);
+    process::Result r = new_signalled(folder + "/x.img", signal_number);
     EXPECT_EQ(r.status, 128 + signal_number);
     EXPECT_TRUE(folder_entries(folder).empty()) << folder_entries(folder).front();
     std::filesystem::remove_all(folder);
@@ -293,16 +305,8 @@ TEST_F(Injected, InterruptedNewLeavesNothing) {
 
 // A hang-up ignored when new starts (nohup) stays ignored: new ends its
 // work and makes its image.
-TEST_F(Injected, IgnoredHangUpDuringNewIsIgnored) {
-  std::thread hang_up([&] {
-    pid_t pid = pid_in(image_ + ".pid");
-    usleep(400 * 1000);  // inside the temporary's slowed sync
-    if (pid > 0) kill(pid, SIGHUP);
-  });
-  process::Result r = injected({"fsync:delay_enter=1500000"},
-                               "sh -c 'trap \"\" HUP; echo $$ >\"$1.pid\"; exec \"$2\" new "
-                               "\"$1.x.img\" --size 0x40000' \"$0\" \"$1\" \"$2\"");
-  hang_up.join();
+TEST_F(NewSignalled, IgnoredHangUpDuringNewIsIgnored) {
+  process::Result r = new_signalled(image_ + ".x.img", SIGHUP, "trap \"\" HUP; ");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(process::read_file(image_ + ".x.img"), std::string(0x40000, '\0'));
 }

@@ -37,6 +37,22 @@ struct Quirks {
   bool suspend_disabled = false;  // the terminal has no suspend character
 };
 
+// Reads what the terminal's master end gives into output while more is
+// wanted, for a few seconds at most; the output so far.
+template <typename Wanted>
+std::string read_while(int master, std::string& output, Wanted more) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (more() && std::chrono::steady_clock::now() < deadline) {
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, 100) <= 0) continue;
+    char buffer[1024];
+    ssize_t got = read(master, buffer, sizeof buffer);
+    if (got <= 0) break;
+    output.append(buffer, static_cast<size_t>(got));
+  }
+  return output;
+}
+
 class Pty {
  public:
   explicit Pty(const std::string& image, Start start = Start::session,
@@ -88,16 +104,7 @@ class Pty {
 
   // Reads until the output so far ends with tail, or a few seconds pass.
   std::string read_until(const std::string& tail) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!ends_with(output_, tail) && std::chrono::steady_clock::now() < deadline) {
-      pollfd fd{master_, POLLIN, 0};
-      if (poll(&fd, 1, 100) <= 0) continue;
-      char buffer[1024];
-      ssize_t got = read(master_, buffer, sizeof buffer);
-      if (got <= 0) break;
-      output_.append(buffer, static_cast<size_t>(got));
-    }
-    return output_;
+    return read_while(master_, output_, [&] { return !ends_with(output_, tail); });
   }
 
   // The exit status, or -1 when the program has not ended within seconds
@@ -469,21 +476,20 @@ class Shell {
     if (pid_ > 0) kill(pid_, SIGKILL), waitpid(pid_, nullptr, 0);
     if (master_ >= 0) close(master_);
   }
+  // didi started at the prompt, "HE" typed, and stopped by a typed Ctrl-Z.
+  void start_and_stop_didi() {
+    shown_once("$ ");
+    type(std::string(DIDI_BINARY) + "\r");
+    shown_once(name_prompt);
+    type("HE\x1a");
+    shown_once("Stopped");
+  }
   void type(const std::string& text) {
     ASSERT_EQ(write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   }
   // What it has shown, once it shows text (or a few seconds pass).
   std::string shown_once(const std::string& text) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (output_.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-      pollfd fd{master_, POLLIN, 0};
-      if (poll(&fd, 1, 100) <= 0) continue;
-      char buffer[1024];
-      ssize_t got = read(master_, buffer, sizeof buffer);
-      if (got <= 0) break;
-      output_.append(buffer, static_cast<size_t>(got));
-    }
-    return output_;
+    return read_while(master_, output_, [&] { return output_.find(text) == std::string::npos; });
   }
 
  private:
@@ -498,11 +504,7 @@ class Shell {
 TEST_F(Terminal, KillAfterCtrlZEndsTheJob) {
   if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no /bin/bash: job control is not tried";
   Shell shell(image_);
-  shell.shown_once("$ ");
-  shell.type(std::string(DIDI_BINARY) + "\r");
-  shell.shown_once(name_prompt);
-  shell.type("HE\x1a");
-  shell.shown_once("Stopped");
+  shell.start_and_stop_didi();
   // The marker is the shell's output, not the echo of what was typed.
   shell.type("kill %1; sleep 0.5; jobs; echo END-$((6 * 7))\r");
   std::string shown = shell.shown_once("END-42");
@@ -517,11 +519,7 @@ TEST_F(Terminal, KillAfterCtrlZEndsTheJob) {
 TEST_F(Terminal, BackgroundThenForegroundGoesOn) {
   if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no /bin/bash: job control is not tried";
   Shell shell(image_);
-  shell.shown_once("$ ");
-  shell.type(std::string(DIDI_BINARY) + "\r");
-  shell.shown_once(name_prompt);
-  shell.type("HE\x1a");
-  shell.shown_once("Stopped");
+  shell.start_and_stop_didi();
   shell.type("bg; sleep 0.5; fg\r");
   shell.shown_once("HE");
   shell.type("LL9\r");
