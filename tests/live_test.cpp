@@ -120,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         StubCase{"never_acks", FakeStub::never_acks, "cannot stop the machine: " + late},
         StubCase{"refuses_registers", FakeStub::refuses_registers,
                  "cannot read the machine's registers: " + refused},
+        StubCase{"refuses_description", FakeStub::refuses_description,
+                 "cannot read the target's description: " + refused},
         StubCase{"no_description", FakeStub::no_description,
                  "cannot greet the machine's debugging stub: it does not offer the target's "
                  "description (qXfer:features:read)"},

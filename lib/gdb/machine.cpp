@@ -123,8 +123,15 @@ Result Machine::attach(Mode* mode) {
   stopped_ = true;  // as a stub stops the machine for a debugger
   result = stop_reason(remote_);
   if (result != ok) return at_step(stopping, result);
-  result = greet(remote_, &no_description_);
-  if (result != ok) return at_step(no_description_ ? greeting : describing, result);
+  bool offers_description = false;
+  result = supported(remote_, &offers_description);
+  if (result == ok && !offers_description) {
+    no_description_ = true;
+    result = refused;
+  }
+  if (result != ok) return at_step(greeting, result);
+  result = read_description(remote_);
+  if (result != ok) return at_step(describing, result);
   uint64_t cr0 = 0, eflags = 0;
   result = read_register(remote_, cr0_register, &cr0);
   if (result == ok) result = read_register(remote_, eflags_register, &eflags);

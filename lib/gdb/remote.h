@@ -68,11 +68,14 @@ Result exchange(Remote& remote, const char* payload, char* out, size_t capacity,
 // output ("O" packets) that the machine wrote while it ran is passed over.
 Result stop(Remote& remote);
 
-// Says what the client takes (qSupported), which must offer the target's
-// description, and reads the start of it: QEMU answers "p" for the
+// Says what the client takes (qSupported); offers_description: whether the
+// stub offers the target's description.
+Result supported(Remote& remote, bool* offers_description);
+
+// Reads the start of the target's description: QEMU answers "p" for the
 // registers beyond the general ones (CR0 among them) only to a client that
-// has read it. no_description: the stub does not offer it.
-Result greet(Remote& remote, bool* no_description);
+// has read it.
+Result read_description(Remote& remote);
 
 // Asks why the machine stopped ("?"); after connecting, QEMU has stopped it.
 Result stop_reason(Remote& remote);

@@ -88,18 +88,23 @@ Result stop(Remote& remote) {
   return timed(remote, got, remote.answer_ms);
 }
 
-Result greet(Remote& remote, bool* no_description) {
+Result supported(Remote& remote, bool* offers_description) {
   char reply[1024];
   size_t length;
-  *no_description = false;
+  *offers_description = false;
   Result got = exchange(remote, "qSupported:xmlRegisters=i386", reply, sizeof reply, &length);
   if (got != ok) return got;
+  if (is_error(reply, length)) return refused;
   const char offer[] = "qXfer:features:read+";
-  if (is_error(reply, length) || memmem(reply, length, offer, sizeof offer - 1) == nullptr) {
-    *no_description = true;
-    return refused;
-  }
-  got = exchange(remote, "qXfer:features:read:target.xml:0,40", reply, sizeof reply, &length);
+  *offers_description = memmem(reply, length, offer, sizeof offer - 1) != nullptr;
+  return ok;
+}
+
+Result read_description(Remote& remote) {
+  char reply[1024];
+  size_t length;
+  Result got =
+      exchange(remote, "qXfer:features:read:target.xml:0,40", reply, sizeof reply, &length);
   if (got != ok) return got;
   return length > 0 && (reply[0] == 'm' || reply[0] == 'l') ? ok : refused;
 }

@@ -242,7 +242,9 @@ std::string FakeStub::answer(const std::string& request) {
   if (request.rfind("qSupported", 0) == 0) {
     return quirk_ == no_description ? "PacketSize=1000" : "PacketSize=1000;qXfer:features:read+";
   }
-  if (request.rfind("qXfer:features:read:", 0) == 0) return "m<?xml version=\"1.0\"?>";
+  if (request.rfind("qXfer:features:read:", 0) == 0) {
+    return quirk_ == refuses_description ? "E00" : "m<?xml version=\"1.0\"?>";
+  }
   if (request == "?") return "T05thread:01;";
   if (kind == 'p' && quirk_ == refuses_registers) return "E14";
   if (request == "p13") return quirk_ == protected_mode ? "11000000" : "10000000";

@@ -45,6 +45,7 @@ class FakeStub {
     bad_write_checksums,  // applies every write, and answers it with a bad checksum
     refuses_registers,    // answers E14 to the register reads
     no_description,       // does not offer the target's description
+    refuses_description,  // offers it, and answers E00 when it is read
     never_detaches,       // takes the detach, and neither answers nor lets the machine go
   };
 
