@@ -129,16 +129,26 @@ TEST_F(DebianPackage, ControlFields) {
   for (size_t i = 1; i < description.size(); ++i) EXPECT_EQ(description[i][0], ' ');
 }
 
-// Not even an informational tag: hardened (fortified, bound at the start),
-// without the compiler's .comment, and the rest overridden with a reason.
+// Built as it ships, not even an informational tag: hardened (fortified,
+// bound at the start), without the compiler's .comment, and the rest
+// overridden with a reason. A build for the sanitizers or the debugger, or
+// with a dynamic didi, is held to no error.
 TEST_F(DebianPackage, LintianFindsNothing) {
   REQUIRE_TOOL(on_path("lintian"), "lintian is missing: the Debian package is not checked");
+#ifdef DIDI_AS_SHIPPED
   std::vector<std::string> command = {"lintian", "-I", "--fail-on", "error,warning,info"};
+#else
+  std::vector<std::string> command = {"lintian", "--fail-on", "error"};
+#endif
   if (geteuid() == 0) command.push_back("--allow-root");
   command.push_back(linux_packages().deb());
   process::Result r = run_tool(command);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
+#ifdef DIDI_AS_SHIPPED
   EXPECT_EQ(r.out, "");
+#else
+  EXPECT_EQ(r.out.find("E: "), std::string::npos) << r.out;
+#endif
 }
 
 TEST_F(DebianPackage, InstalledProgramsRun) {
