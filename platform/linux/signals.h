@@ -1,5 +1,6 @@
 // The signals that end the program, caught so that the terminal is put back
-// and a hang-up gives its status: 0 once the string is saved, 2 before. While the save is under way they are held: one that
+// and a hang-up gives its status: 0 once the string is saved, 2 before.
+// While the save is under way they are held (ending_signals.h): one that
 // comes acts only once the string is on storage or the old bytes are back.
 #pragma once
 
@@ -10,8 +11,8 @@ namespace didi {
 // With keys from a terminal every ending signal is caught, to put the
 // terminal back first; with keys from a pipe or a file there is nothing to
 // put back, and their default action does the same: only a hang-up is
-// caught, for its status. 52 calls of sigaction were 5,700 instructions, a
-// tenth of a scripted run.
+// caught, for its status. The 52 calls of sigaction cost 5,200
+// instructions, a tenth of a scripted run.
 void catch_ending_signals(bool keys_from_a_terminal);
 
 }  // namespace didi
