@@ -78,23 +78,12 @@ Result Machine::connect_to(const HostAddress& a) {
   Result result = ok;
   if (connect(fd, reinterpret_cast<const struct sockaddr*>(&a.address), a.length) != 0) {
     int error = errno;
-    if (error == EINPROGRESS) {
-      struct pollfd p[2] = {{fd, POLLOUT, 0}, {remote_.wake_fd, POLLIN, 0}};
-      int ready;
-      do {
-        ready = poll(p, remote_.wake_fd >= 0 ? 2 : 1, remote_.answer_ms);
-      } while (ready < 0 && errno == EINTR);
-      socklen_t size = sizeof error;
+    if (error == EINPROGRESS) {  // it has one answer's time
       error = 0;
-      if (ready < 0) error = errno;
-      if (ready > 0 && (p[0].revents & POLLOUT) != 0) {
-        getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
-      } else if (ready > 0) {
-        result = interrupted;
-      } else if (ready == 0) {
-        remote_.waited_ms = remote_.answer_ms;
-        result = timed_out;
-      }
+      result = wait_for(remote_, POLLOUT, deadline_after(remote_.answer_ms));
+      socklen_t size = sizeof error;
+      if (result == ok) getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
+      if (result == timed_out) remote_.waited_ms = remote_.answer_ms;
     }
     if (result == ok && error != 0) {
       remote_.error = error;

@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "hex.h"
 #include "remote.h"
 
 namespace gdb {
@@ -39,8 +40,8 @@ Result lost(Remote& remote, int error) {
   return failed;
 }
 
-// Waits until fd can be read (or written) before by, or the wake
-// descriptor is readable.
+}  // namespace
+
 Result wait_for(Remote& remote, short events, Deadline by) {
   struct pollfd p[2] = {{remote.fd, events, 0}, {remote.wake_fd, POLLIN, 0}};
   nfds_t count = remote.wake_fd >= 0 ? 2 : 1;
@@ -56,6 +57,8 @@ Result wait_for(Remote& remote, short events, Deadline by) {
     if (ms_left(by) == 0) return timed_out;
   }
 }
+
+namespace {
 
 Result next_byte(Remote& remote, uint8_t* byte, Deadline by) {
   while (remote.in_next == remote.in_length) {
@@ -84,15 +87,6 @@ Result send_bytes(Remote& remote, const char* bytes, size_t count, Deadline by) 
   }
   return ok;
 }
-
-int hex_value(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-const char hex_digits[] = "0123456789abcdef";
 
 bool needs_escape(char c) {
   return c == '$' || c == '#' || c == '}' || c == '*';
@@ -154,12 +148,11 @@ Result framed(Wire& wire, char* out, size_t capacity, size_t* length, bool* good
     if (got != ok) return got;
   } while (byte != '$');
   Result got = payload(wire, out, capacity, length);
-  uint8_t high = 0, low = 0;
-  if (got == ok) got = wire.next(&high);
-  if (got == ok) got = wire.next(&low);
+  uint8_t checksum[2] = {0, 0};
+  if (got == ok) got = wire.next(&checksum[0]);
+  if (got == ok) got = wire.next(&checksum[1]);
   if (got != ok) return got;
-  *good = hex_value(high) >= 0 && hex_value(low) >= 0 &&
-          static_cast<unsigned>(hex_value(high) * 16 + hex_value(low)) == (wire.sum & 0xFF);
+  *good = hex_byte(reinterpret_cast<const char*>(checksum)) == static_cast<int>(wire.sum & 0xFF);
   return ok;
 }
 

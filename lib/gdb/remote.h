@@ -47,6 +47,10 @@ struct Remote {
   size_t in_next = 0, in_length = 0;
 };
 
+// Waits until the connection can be read (POLLIN) or written (POLLOUT)
+// before by: ok, timed_out, interrupted (the wake descriptor), or failed.
+Result wait_for(Remote& remote, short events, Deadline by);
+
 // Closes the connection; nothing if there is none.
 void disconnect(Remote& remote);
 

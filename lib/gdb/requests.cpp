@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "hex.h"
 #include "remote.h"
 
 namespace gdb {
@@ -13,21 +14,6 @@ namespace {
 // goes in pieces whose hex fits.
 constexpr uint32_t read_piece = 0x800;
 constexpr uint32_t write_piece = 0x400;
-
-const char hex_digits[] = "0123456789abcdef";
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The byte that two hex digits give, or -1.
-int hex_byte(const char* pair) {
-  int high = hex_value(pair[0]), low = hex_value(pair[1]);
-  return high < 0 || low < 0 ? -1 : high * 16 + low;
-}
 
 bool is_error(const char* reply, size_t length) {
   return length == 3 && reply[0] == 'E';
