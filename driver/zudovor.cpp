@@ -6,7 +6,7 @@
 #include "format.h"
 #include "get_str.h"
 #include "keys.h"
-#include "memwin.h"
+#include "memory.h"
 
 namespace didi {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "console.h"
 #include "format.h"
-#include "memwin.h"
+#include "memory.h"
 
 namespace didi {
 namespace {

@@ -1,6 +1,7 @@
-// Real-mode memory as the core reaches it. Every platform implements these in
-// its memwin.h, its memory window (a DOS 8.3 name, as the DOS sources are
-// carried), which includes this; inline where speed asks for it.
+// Real-mode memory as the core reaches it: every platform implements these,
+// out of line, so that the core is compiled once for all the platforms its
+// compiler builds. The calls cost little: the scan is one find_bytes a
+// window, and the checks of a block are six peek_bytes.
 #pragma once
 #include <stdint.h>
 

@@ -6,6 +6,14 @@ namespace didi {
 
 ParagraphSpan own_spans[2];
 
+uint8_t peek_byte(uint16_t seg, uint16_t ofs) {
+  return *static_cast<const uint8_t __far*>(MK_FP(seg, ofs));
+}
+
+uint16_t find_bytes(uint16_t seg, uint16_t ofs, uint16_t end, const char* text, uint8_t count) {
+  return far_find(seg, ofs, end, text, count);
+}
+
 void find_own_memory() {
   own_spans[0].first = static_cast<uint16_t>(own_first_paragraph - 1);
   own_spans[0].count = static_cast<uint16_t>(own_paragraphs + 1);

@@ -1,12 +1,14 @@
 ; far_find: the first offset from DI on, below DX, of segment AX at which the
-; CX bytes at DS:SI stand. The bytes compared may lie past DX.
+; CX bytes at DS:SI stand, outside the program's own memory (own_spans, which
+; holds the name typed and the program's path). The bytes compared may lie
+; past DX.
 ; Call with: AX = the segment, DI = the first offset, DX = the bound,
 ;   DS:SI = the text, CX = its length, 1 to 254; DS = SS = DGROUP (the
-;   table is read through SS once DS is the memory's); the direction flag
-;   clear.
+;   table and own_spans are read through SS once DS is the memory's); the
+;   direction flag clear.
 ; Returns: DI = the offset, or DX if there is none.
-; Changes: AX, BX, CX, DX, SI, ES and the flags (far_find's pragma in
-;   memwin.h says the same).
+; Changes: AX, BX, DX, DI, ES and the flags (far_find's pragma in memwin.h
+;   says the same).
 ; Must hold: DX + CX + 253 <= FFFFh. The loop's offsets run up to that far
 ;   past the bound and must not wrap; the scan's bound is at most 400h.
 ;
@@ -27,6 +29,8 @@ CANDIDATE equ   255
 _TEXT   segment word public 'CODE'
         assume  cs:DGROUP, ds:DGROUP, ss:DGROUP
         public  far_find_
+        extrn   _own_spans:word
+own_spans equ   _own_spans
 far_find_:
         mov     es, ax
         push    bp
@@ -77,7 +81,7 @@ step:
         pop     di
         pop     si
         pop     cx
-        je      found
+        je      matched
         mov     al, ss:last_shift
         xor     ah, ah
         add     di, ax
@@ -85,12 +89,37 @@ next_stretch:
         cmp     di, bp
         jb      stretch
         mov     di, bp                  ; none: DX as it came
-found:
         sub     di, cx
-        inc     di                      ; the text's first byte
+        inc     di
+        jmp     short found
+
+matched:                                ; in the program's own memory?
+        mov     dx, di
+        sub     dx, cx
+        inc     dx                      ; DX: the text's first byte
+        push    dx
+        push    cx
+        mov     cl, 4
+        shr     dx, cl
+        pop     cx
+        mov     ax, es
+        add     dx, ax                  ; its paragraph, wrapping at 1 MiB
+        mov     ax, dx
+        sub     ax, ss:own_spans        ; as the 8086's addresses do
+        cmp     ax, ss:own_spans+2
+        jb      own
+        sub     dx, ss:own_spans+4
+        cmp     dx, ss:own_spans+6
+        jb      own
+        pop     di
+found:
         pop     ds
         pop     bp
         ret
+own:                                    ; on from the next offset
+        pop     dx
+        inc     di
+        jmp     short next_stretch
 
 ; make_shifts: makes the table for the text unless it was made for it last.
 ; Call with: DS:SI = the text, CX = its length, 1 to 254, DS = DGROUP.

@@ -17,8 +17,4 @@ const uint32_t view_bytes = format::reach_bytes;
 // Linear address view_start + k is memory_view[k].
 extern const uint8_t* memory_view;
 
-inline uint8_t peek_byte(uint16_t seg, uint16_t ofs) {
-  return memory_view[uint32_t{seg} * 16u + ofs - view_start];
-}
-
 }  // namespace didi

@@ -21,6 +21,10 @@ bool stands_at(const uint8_t* bytes, const char* text, uint8_t count) {
 
 }  // namespace
 
+uint8_t peek_byte(uint16_t seg, uint16_t ofs) {
+  return memory_view[uint32_t{seg} * 16u + ofs - view_start];
+}
+
 uint16_t find_bytes(uint16_t seg, uint16_t ofs, uint16_t end, const char* text, uint8_t count) {
   const uint8_t* bytes = memory_view + (uint32_t{seg} * 16u - view_start);
   for (; ofs < end; ++ofs) {

@@ -16,8 +16,4 @@ const uint32_t view_bytes = format::reach_bytes;
 // Linear address view_start + k is memory_view[k].
 extern uint8_t memory_view[view_bytes];
 
-inline uint8_t peek_byte(uint16_t seg, uint16_t ofs) {
-  return memory_view[uint32_t{seg} * 16u + ofs - view_start];
-}
-
 }  // namespace didi
