@@ -7,7 +7,7 @@
 
 #include "didi.h"
 #include "layout.h"
-#include "memwin.h"
+#include "memory_view.h"
 
 namespace {
 

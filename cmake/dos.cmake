@@ -31,23 +31,30 @@ set(DOS_OUT ${PROJECT_BINARY_DIR}/dos)
 # 8086 instructions, small model, no default libraries or stack checks,
 # optimised for size; every warning is an error.
 set(DOS_CXX_FLAGS -zq -0 -ms -bt=dos -zl -s -os -w4 -we)
-set(DOS_INCLUDES -i=${DOS_DIR} -i=${PROJECT_SOURCE_DIR}/platform -i=${PROJECT_SOURCE_DIR}/driver
-    -i=${PROJECT_SOURCE_DIR}/input -i=${PROJECT_SOURCE_DIR}/memfile
-    -i=${PROJECT_SOURCE_DIR}/platform/shared -i=${PROJECT_SOURCE_DIR}/tests/dos -i=${WATCOM}/h)
+set(DOS_ASM_FLAGS -zq -0 -we)
+# The core sees the contract and itself; the DOS platform also its own
+# folder and what the platforms share; the test helpers their folder too.
+set(DOS_CORE_INCLUDES ${DIDI_CORE_INCLUDES})
+set(DOS_PLATFORM_INCLUDES platform/dos platform/shared ${DOS_CORE_INCLUDES})
+set(DOS_HELPER_INCLUDES tests/dos ${DOS_PLATFORM_INCLUDES})
 set(DOS_ENV ${CMAKE_COMMAND} -E env WATCOM=${WATCOM})
 
-# Compiles one source for DOS; the object's path is appended to out_var.
-function(didi_dos_object source out_var)
+# Compiles one source for DOS with the folders in the list includes_var
+# names; the object's path is appended to out_var.
+function(didi_dos_object source includes_var out_var)
   get_filename_component(name ${source} NAME_WE)
   get_filename_component(ext ${source} EXT)
   set(object ${DOS_OUT}/obj/${name}.obj)
   if(ext STREQUAL ".asm")
     add_custom_command(OUTPUT ${object}
-      COMMAND ${DOS_ENV} ${DIDI_WASM} -zq -0 -we -i=${DOS_DIR} -fo=${object} ${source}
+      COMMAND ${DOS_ENV} ${DIDI_WASM} ${DOS_ASM_FLAGS} -i=${DOS_DIR} -fo=${object} ${source}
       DEPENDS ${source} ${DOS_DIR}/machine.inc VERBATIM)
   else()
+    set(includes ${${includes_var}})
+    list(TRANSFORM includes PREPEND -i=${PROJECT_SOURCE_DIR}/)
+    list(APPEND includes -i=${WATCOM}/h)
     add_custom_command(OUTPUT ${object}
-      COMMAND ${DOS_ENV} ${DIDI_WPP} ${DOS_CXX_FLAGS} ${DOS_INCLUDES} -ad=${object}.d
+      COMMAND ${DOS_ENV} ${DIDI_WPP} ${DOS_CXX_FLAGS} ${includes} -ad=${object}.d
               -fo=${object} ${source}
       COMMAND ${CMAKE_COMMAND} -DDEPFILE=${object}.d -DSOURCE=${source}
               -P ${PROJECT_SOURCE_DIR}/cmake/depfile_source.cmake
@@ -59,17 +66,23 @@ endfunction()
 # What every program is linked with, compiled once: the startup, and the DOS
 # calls that are functions rather than inline code.
 set(DOS_START "")
-didi_dos_object(${DOS_DIR}/start.asm DOS_START)
+didi_dos_object(${DOS_DIR}/start.asm DOS_PLATFORM_INCLUDES DOS_START)
 set(DOS_SHARED "")
-didi_dos_object(${DOS_DIR}/dos.cpp DOS_SHARED)
+didi_dos_object(${DOS_DIR}/dos.cpp DOS_PLATFORM_INCLUDES DOS_SHARED)
 add_custom_target(dos_common DEPENDS ${DOS_START} ${DOS_SHARED})
 
 # Links build/dos/FILE from sources, the startup first, with a map beside it;
-# the link fails when the program outgrows limit bytes.
-function(didi_dos_program file limit)
+# the link fails when the program outgrows limit bytes. Sources of the core
+# are compiled with its folders alone, the others with those includes_var
+# names.
+function(didi_dos_program file limit includes_var)
   set(objects ${DOS_START} ${DOS_SHARED})
   foreach(source ${ARGN})
-    didi_dos_object(${PROJECT_SOURCE_DIR}/${source} objects)
+    if(source IN_LIST DIDI_CORE_SOURCES)
+      didi_dos_object(${PROJECT_SOURCE_DIR}/${source} DOS_CORE_INCLUDES objects)
+    else()
+      didi_dos_object(${PROJECT_SOURCE_DIR}/${source} ${includes_var} objects)
+    endif()
   endforeach()
   string(REPLACE ";" "," object_list "${objects}")
   get_filename_component(base ${file} NAME_WE)
@@ -88,15 +101,18 @@ endfunction()
 
 file(MAKE_DIRECTORY ${DOS_OUT}/obj)
 
-didi_dos_program(DIDI.COM 4096
-  driver/zudovor.cpp input/get_str.cpp memfile/didi.cpp platform/shared/text.cpp platform/shared/pc_keys.cpp
-  platform/dos/console.cpp platform/dos/memwin.cpp platform/dos/scan.asm
-  platform/dos/main.cpp)
-didi_dos_program(LOADMEM.COM 1024 tests/dos/loadmem.cpp)
-didi_dos_program(DUMPMEM.COM 1024 tests/dos/dumpmem.cpp)
-didi_dos_program(KEYS.COM 1024 tests/dos/keys.cpp)
-didi_dos_program(WAITKEY.COM 1024 tests/dos/waitkey.cpp)
-didi_dos_program(TESTRUN.COM 4096 tests/dos/testrun.cpp tests/dos/exec.asm)
+# DIDI.COM's sources after the startup and dos.cpp, in the order they are
+# linked (the package's makefile links them so too).
+set(DIDI_COM_SOURCES ${DIDI_CORE_SOURCES} ${DIDI_SHARED_SOURCES} platform/dos/console.cpp
+    platform/dos/farmem.cpp platform/dos/scan.asm platform/dos/main.cpp)
+set(DIDI_COM_HEADERS ${DIDI_CORE_HEADERS} ${DIDI_SHARED_HEADERS} platform/dos/dos.h
+    platform/dos/host.h platform/dos/machine.h platform/dos/machine.inc platform/dos/ownmem.h)
+didi_dos_program(DIDI.COM 4096 DOS_PLATFORM_INCLUDES ${DIDI_COM_SOURCES})
+didi_dos_program(LOADMEM.COM 1024 DOS_HELPER_INCLUDES tests/dos/loadmem.cpp)
+didi_dos_program(DUMPMEM.COM 1024 DOS_HELPER_INCLUDES tests/dos/dumpmem.cpp)
+didi_dos_program(KEYS.COM 1024 DOS_HELPER_INCLUDES tests/dos/keys.cpp)
+didi_dos_program(WAITKEY.COM 1024 DOS_HELPER_INCLUDES tests/dos/waitkey.cpp)
+didi_dos_program(TESTRUN.COM 4096 DOS_HELPER_INCLUDES tests/dos/testrun.cpp tests/dos/exec.asm)
 
 set(DIDI_DOS_BUILT ON)
 include(${PROJECT_SOURCE_DIR}/cmake/dos_package.cmake)

@@ -40,18 +40,13 @@ function(didi_zip archive folder)
 endfunction()
 
 # The sources: what DIDI.COM is compiled from, as they stand in the tree,
-# and a makefile for Open Watcom's wmake that builds the same bytes from them.
-set(DIDI_COM_SOURCES
-  driver/zudovor.cpp driver/zudovor.h input/get_str.cpp input/get_str.h input/keys.h
-  memfile/didi.cpp memfile/didi.h memfile/format.h platform/address.h platform/commit.h
-  platform/console.h platform/memory.h platform/shared/pc_keys.cpp platform/shared/pc_keys.h
-  platform/shared/text.cpp
-  platform/dos/console.cpp platform/dos/dos.cpp platform/dos/dos.h platform/dos/host.h
-  platform/dos/machine.h platform/dos/machine.inc
-  platform/dos/main.cpp platform/dos/memwin.cpp platform/dos/memwin.h
-  platform/dos/scan.asm platform/dos/start.asm)
+# and a makefile for Open Watcom's wmake, made from the build's own lists
+# and flags, that builds the same bytes from them.
+set(DIDI_COM_FILES platform/dos/start.asm platform/dos/dos.cpp ${DIDI_COM_SOURCES}
+    ${DIDI_COM_HEADERS})
+include(${PROJECT_SOURCE_DIR}/cmake/dos_makefile.cmake)
 set(source_copies "")
-foreach(source ${DIDI_COM_SOURCES})
+foreach(source ${DIDI_COM_FILES})
   add_custom_command(OUTPUT ${DOS_SOURCES_DIR}/${source}
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${source} ${DOS_SOURCES_DIR}/${source}
     DEPENDS ${PROJECT_SOURCE_DIR}/${source} VERBATIM)
@@ -59,8 +54,8 @@ foreach(source ${DIDI_COM_SOURCES})
 endforeach()
 didi_dos_text(${DOS_SOURCES_DIR} BUILD.TXT ${DOS_SOURCES}/BUILD.TXT)
 didi_dos_text(${DOS_SOURCES_DIR} LICENSE.TXT ${PROJECT_SOURCE_DIR}/LICENSE)
-didi_dos_text(${DOS_SOURCES_DIR} makefile ${DOS_SOURCES}/makefile)
-set(DOS_SOURCES_ZIPPED BUILD.TXT LICENSE.TXT makefile ${DIDI_COM_SOURCES})
+didi_dos_text(${DOS_SOURCES_DIR} makefile ${DOS_OUT}/makefile)
+set(DOS_SOURCES_ZIPPED BUILD.TXT LICENSE.TXT makefile ${DIDI_COM_FILES})
 didi_zip(${DOS_PACKAGE_DIR}/SOURCE/DIDI/SOURCES.ZIP ${DOS_SOURCES_DIR} ${DOS_SOURCES_ZIPPED})
 
 didi_dos_text(${DOS_PACKAGE_DIR} APPINFO/DIDI.LSM ${DOS_OUT}/DIDI.LSM)

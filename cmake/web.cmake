@@ -49,12 +49,11 @@ set(web_flags -std=c++20 -Os -fno-exceptions -fno-rtti ${DIDI_WARNINGS})
 
 # The dialogue: the core as every platform builds it, on platform/web, with
 # Asyncify on the key wait alone, so that the page can wait for a key.
-set(dialogue_sources driver/zudovor.cpp input/get_str.cpp memfile/didi.cpp
-    platform/shared/text.cpp platform/shared/pc_keys.cpp platform/shared/pc_alt_keys.cpp
-    platform/web/console.cpp platform/web/memory.cpp platform/web/page_keys.cpp
-    platform/web/entry.cpp)
+set(dialogue_sources ${DIDI_CORE_SOURCES} ${DIDI_SHARED_SOURCES} ${DIDI_SHARED_ALT_SOURCES}
+    platform/web/console.cpp platform/web/memory.cpp
+    platform/web/page_keys.cpp platform/web/entry.cpp)
 list(TRANSFORM dialogue_sources PREPEND ${PROJECT_SOURCE_DIR}/)
-set(dialogue_includes platform platform/web platform/shared input memfile driver)
+set(dialogue_includes platform/web platform/headless platform/shared ${DIDI_CORE_INCLUDES})
 list(TRANSFORM dialogue_includes PREPEND -I${PROJECT_SOURCE_DIR}/)
 add_custom_command(OUTPUT ${WEB_OUT}/didi.wasm
   COMMAND ${DIDI_WASM_CLANG} --target=wasm32 -nostdlib ${web_flags} ${dialogue_includes}
@@ -62,17 +61,17 @@ add_custom_command(OUTPUT ${WEB_OUT}/didi.wasm
           -Wl,-z,stack-size=8192 -o ${WEB_OUT}/didi-plain.wasm
   COMMAND ${DIDI_WASM_OPT} --asyncify --pass-arg=asyncify-imports@page.wait_key -Oz
           ${WEB_OUT}/didi-plain.wasm -o ${WEB_OUT}/didi.wasm
-  DEPENDS ${dialogue_sources} ${WEB_DIR}/page.h ${WEB_DIR}/memwin.h ${WEB_DIR}/page_keys.h
+  DEPENDS ${dialogue_sources} ${WEB_DIR}/page.h ${WEB_DIR}/page_view.h ${WEB_DIR}/page_keys.h
           ${WEB_DIR}/to_page.h
   COMMENT "The dialogue's WebAssembly module" VERBATIM)
 
-# The map: didi-image's listing and didi's locator, on the memory view that
-# didi-image reads images through.
-set(map_sources platform/web/listing.cpp lib/image/layout.cpp lib/image/locate.cpp
-    lib/image/captured_console.cpp memfile/didi.cpp platform/linux/memory_view.cpp
-    platform/shared/text.cpp)
+# The map: didi-image's listing and didi's locator, on the headless
+# platform that didi-image runs the locator on.
+set(map_sources platform/web/listing.cpp lib/image/layout.cpp platform/headless/locate.cpp
+    platform/headless/captured_console.cpp platform/headless/memory_view.cpp
+    platform/headless/view_scan.cpp ${DIDI_LOCATOR_SOURCES} platform/shared/text.cpp)
 list(TRANSFORM map_sources PREPEND ${PROJECT_SOURCE_DIR}/)
-set(map_includes lib/image memfile platform platform/linux input)
+set(map_includes platform/headless lib/image platform/shared ${DIDI_CORE_INCLUDES})
 list(TRANSFORM map_includes PREPEND -I${PROJECT_SOURCE_DIR}/)
 add_custom_command(OUTPUT ${WEB_OUT}/map.wasm
   COMMAND ${DIDI_WASM_CLANG} --target=wasm32-wasi -mexec-model=reactor ${web_flags}

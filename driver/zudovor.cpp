@@ -6,7 +6,7 @@
 #include "format.h"
 #include "get_str.h"
 #include "keys.h"
-#include "memory.h"
+#include "memwin.h"
 
 namespace didi {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "console.h"
 #include "format.h"
-#include "memory.h"
+#include "memwin.h"
 
 namespace didi {
 namespace {

@@ -1,12 +1,11 @@
 // Whole reads and writes: they go on after a short transfer, and stop at the
 // end of a file.
-#include "io.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "process.h"
+#include "whole_io.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "io.h"
+#include "whole_io.h"
 
 namespace didi {
 namespace {

@@ -5,7 +5,7 @@
 #include "dos.h"
 #include "host.h"
 #include "machine.h"
-#include "memwin.h"
+#include "ownmem.h"
 #include "zudovor.h"
 
 namespace {

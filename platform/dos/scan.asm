@@ -7,7 +7,7 @@
 ;   table and own_spans are read through SS once DS is the memory's); the
 ;   direction flag clear.
 ; Returns: DI = the offset, or DX if there is none.
-; Changes: AX, BX, DX, DI, ES and the flags (far_find's pragma in memwin.h
+; Changes: AX, BX, DX, DI, ES and the flags (far_find's pragma in ownmem.h
 ;   says the same).
 ; Must hold: DX + CX + 253 <= FFFFh. The loop's offsets run up to that far
 ;   past the bound and must not wrap; the scan's bound is at most 400h.

@@ -10,12 +10,12 @@
 #include <unistd.h>
 
 #include "failure.h"
-#include "io.h"
 #include "keyboard.h"
 #include "outcome.h"
 #include "screen.h"
 #include "signals.h"
 #include "terminal.h"
+#include "whole_io.h"
 
 namespace didi {
 namespace {

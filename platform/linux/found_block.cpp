@@ -1,6 +1,6 @@
 #include "found_block.h"
 
-#include "memwin.h"
+#include "memory_view.h"
 
 namespace didi {
 namespace {

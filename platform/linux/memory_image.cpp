@@ -16,13 +16,13 @@
 #include "commit.h"
 #include "failure.h"
 #include "found_block.h"
-#include "io.h"
 #include "memory_backend.h"
-#include "memwin.h"
+#include "memory_view.h"
 #include "outcome.h"
 #include "save.h"
 #include "shared_image.h"
 #include "signals.h"
+#include "whole_io.h"
 
 namespace didi {
 namespace {

@@ -17,7 +17,7 @@
 #include "found_block.h"
 #include "machine.h"
 #include "memory_backend.h"
-#include "memwin.h"
+#include "memory_view.h"
 #include "save.h"
 #include "signals.h"
 

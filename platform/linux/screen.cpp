@@ -4,8 +4,8 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "io.h"
 #include "terminfo.h"
+#include "whole_io.h"
 
 namespace didi {
 namespace {

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "io.h"
+#include "whole_io.h"
 
 namespace didi {
 namespace {

@@ -5,8 +5,9 @@
 
 #include "commit.h"
 #include "console.h"
-#include "memwin.h"
+#include "memory_view.h"
 #include "page_keys.h"
+#include "page_view.h"
 #include "to_page.h"
 #include "zudovor.h"
 
@@ -26,8 +27,9 @@ UnwoundStack unwound;
 
 }  // namespace
 
+// Where the page writes the view's bytes before the run.
 DIDI_TO_PAGE(memory_view) uint8_t* memory_view() {
-  return didi::memory_view;
+  return didi::web::page_view;
 }
 
 DIDI_TO_PAGE(memory_view_bytes) uint32_t memory_view_bytes() {

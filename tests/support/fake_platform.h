@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "keypad_keys.h"
-#include "memwin.h"
+#include "memory_view.h"
 
 namespace fake {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "failure.h"
-#include "io.h"
 #include "shared_image.h"
+#include "whole_io.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "captured_console.h"
 #include "didi.h"
-#include "memwin.h"
+#include "memory_view.h"
 
 namespace {
 

@@ -1,6 +1,11 @@
-#include "memwin.h"
+// The memory window on DOS: real-mode memory reached directly through far
+// pointers.
+#include <i86.h>
 
+#include "host.h"
 #include "machine.h"
+#include "memwin.h"
+#include "ownmem.h"
 
 namespace didi {
 

@@ -1,11 +1,7 @@
-// The memory window on DOS: real-mode memory reached directly through far
-// pointers.
+// The program's own memory on DOS, which the memory window's scan passes
+// over, and the scan itself.
 #pragma once
-#include <i86.h>
 #include <stdint.h>
-
-#include "host.h"
-#include "memory.h"
 
 // The first offset from ofs on, below end, of segment seg at which the count
 // bytes (1 to 254) at text stand outside the program's own memory; end if

@@ -6,15 +6,12 @@
 // first and the last byte together, sixteen positions at a time.
 #include <string.h>
 
-#include "memwin.h"
+#include "memory_view.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace didi {
-
-const uint8_t* memory_view = nullptr;
-
 namespace {
 
 // Whether the count bytes of text stand at bytes, its first and last aside.
@@ -75,10 +72,6 @@ uint16_t find_in(const uint8_t* bytes, uint16_t ofs, uint16_t end, const char* t
 }
 
 }  // namespace
-
-uint8_t peek_byte(uint16_t seg, uint16_t ofs) {
-  return memory_view[uint32_t{seg} * 16u + ofs - view_start];
-}
 
 uint16_t find_bytes(uint16_t seg, uint16_t ofs, uint16_t end, const char* text, uint8_t count) {
   return find_in(memory_view + (uint32_t{seg} * 16u - view_start), ofs, end, text, count);

@@ -1,4 +1,4 @@
-#include "io.h"
+#include "whole_io.h"
 
 #include <errno.h>
 #include <unistd.h>
