@@ -39,6 +39,17 @@ set(DOS_PLATFORM_INCLUDES platform/dos platform/shared ${DOS_CORE_INCLUDES})
 set(DOS_HELPER_INCLUDES tests/dos ${DOS_PLATFORM_INCLUDES})
 set(DOS_ENV ${CMAKE_COMMAND} -E env WATCOM=${WATCOM})
 
+# The assembly's equates, made from machine.h, where the numbers are
+# written once.
+set(DOS_EQUATES_DIR ${DOS_OUT}/equates)
+set(DOS_EQUATES ${DOS_EQUATES_DIR}/machine.inc)
+file(MAKE_DIRECTORY ${DOS_EQUATES_DIR})
+add_custom_command(OUTPUT ${DOS_EQUATES}
+  COMMAND ${CMAKE_COMMAND} -DHEADER=${DOS_DIR}/machine.h -DOUT=${DOS_EQUATES}
+          -P ${PROJECT_SOURCE_DIR}/cmake/dos_equates.cmake
+  DEPENDS ${DOS_DIR}/machine.h ${PROJECT_SOURCE_DIR}/cmake/dos_equates.cmake
+  COMMENT "The DOS equates from machine.h" VERBATIM)
+
 # Compiles one source for DOS with the folders in the list includes_var
 # names; the object's path is appended to out_var.
 function(didi_dos_object source includes_var out_var)
@@ -47,8 +58,9 @@ function(didi_dos_object source includes_var out_var)
   set(object ${DOS_OUT}/obj/${name}.obj)
   if(ext STREQUAL ".asm")
     add_custom_command(OUTPUT ${object}
-      COMMAND ${DOS_ENV} ${DIDI_WASM} ${DOS_ASM_FLAGS} -i=${DOS_DIR} -fo=${object} ${source}
-      DEPENDS ${source} ${DOS_DIR}/machine.inc VERBATIM)
+      COMMAND ${DOS_ENV} ${DIDI_WASM} ${DOS_ASM_FLAGS} -i=${DOS_EQUATES_DIR} -fo=${object}
+              ${source}
+      DEPENDS ${source} ${DOS_EQUATES} VERBATIM)
   else()
     set(includes ${${includes_var}})
     list(TRANSFORM includes PREPEND -i=${PROJECT_SOURCE_DIR}/)
@@ -106,7 +118,7 @@ file(MAKE_DIRECTORY ${DOS_OUT}/obj)
 set(DIDI_COM_SOURCES ${DIDI_CORE_SOURCES} ${DIDI_SHARED_SOURCES} platform/dos/console.cpp
     platform/dos/farmem.cpp platform/dos/scan.asm platform/dos/main.cpp)
 set(DIDI_COM_HEADERS ${DIDI_CORE_HEADERS} ${DIDI_SHARED_HEADERS} platform/dos/dos.h
-    platform/dos/host.h platform/dos/machine.h platform/dos/machine.inc platform/dos/ownmem.h)
+    platform/dos/host.h platform/dos/machine.h platform/dos/ownmem.h)
 didi_dos_program(DIDI.COM 4096 DOS_PLATFORM_INCLUDES ${DIDI_COM_SOURCES})
 didi_dos_program(LOADMEM.COM 1024 DOS_HELPER_INCLUDES tests/dos/loadmem.cpp)
 didi_dos_program(DUMPMEM.COM 1024 DOS_HELPER_INCLUDES tests/dos/dumpmem.cpp)

@@ -52,10 +52,15 @@ foreach(source ${DIDI_COM_FILES})
     DEPENDS ${PROJECT_SOURCE_DIR}/${source} VERBATIM)
   list(APPEND source_copies ${DOS_SOURCES_DIR}/${source})
 endforeach()
+# The equates the build made, beside the header they are made from: wmake
+# takes them as they are.
+add_custom_command(OUTPUT ${DOS_SOURCES_DIR}/platform/dos/machine.inc
+  COMMAND ${CMAKE_COMMAND} -E copy ${DOS_EQUATES} ${DOS_SOURCES_DIR}/platform/dos/machine.inc
+  DEPENDS ${DOS_EQUATES} VERBATIM)
 didi_dos_text(${DOS_SOURCES_DIR} BUILD.TXT ${DOS_SOURCES}/BUILD.TXT)
 didi_dos_text(${DOS_SOURCES_DIR} LICENSE.TXT ${PROJECT_SOURCE_DIR}/LICENSE)
 didi_dos_text(${DOS_SOURCES_DIR} makefile ${DOS_OUT}/makefile)
-set(DOS_SOURCES_ZIPPED BUILD.TXT LICENSE.TXT makefile ${DIDI_COM_FILES})
+set(DOS_SOURCES_ZIPPED BUILD.TXT LICENSE.TXT makefile ${DIDI_COM_FILES} platform/dos/machine.inc)
 didi_zip(${DOS_PACKAGE_DIR}/SOURCE/DIDI/SOURCES.ZIP ${DOS_SOURCES_DIR} ${DOS_SOURCES_ZIPPED})
 
 didi_dos_text(${DOS_PACKAGE_DIR} APPINFO/DIDI.LSM ${DOS_OUT}/DIDI.LSM)

@@ -57,10 +57,10 @@ void put_break_vector_back() {
 
 void restore_console() {
   if ((console.stdout_info & dos::device_character) != 0) {
-    dos_set_device_info(dos::stdout_handle, console.stdout_info);
+    dos_set_device_info(machine::stdout_handle, console.stdout_info);
   }
   if ((console.stdin_info & dos::device_character) != 0) {
-    dos_set_device_info(dos::stdin_handle, console.stdin_info);
+    dos_set_device_info(machine::stdin_handle, console.stdin_info);
   }
   dos_set_break_checking(console.break_checking);
   put_break_vector_back();
@@ -77,14 +77,15 @@ void end_with(uint8_t status) {
 void output_failed() {
   out.failed = true;
   if (out.saved) return;
-  dos_write_text(dos::stderr_handle, "didi: cannot write to standard output\r\n");
+  dos_write_text(machine::stderr_handle, "didi: cannot write to standard output\r\n");
   end_with(2);
 }
 
 void send(const char* bytes, uint16_t count) {
   if (out.failed || count == 0) return;
   critical_error = 0;
-  if (dos_write(dos::stdout_handle, bytes, count) != count || critical_error != 0) output_failed();
+  if (dos_write(machine::stdout_handle, bytes, count) != count || critical_error != 0)
+    output_failed();
 }
 
 // A file's bytes may wait in DOS's buffers until it is closed: before the
@@ -95,9 +96,9 @@ bool output_on_disk() {
   critical_error = 0;
   bool written;
   if (dos_version >= machine::dos_3_30) {
-    written = dos_commit(dos::stdout_handle);
+    written = dos_commit(machine::stdout_handle);
   } else {
-    uint16_t second = dos_duplicate(dos::stdout_handle);
+    uint16_t second = dos_duplicate(machine::stdout_handle);
     written = !dos_failed(second) && dos_close_checked(second);
   }
   return written && critical_error == 0;
@@ -137,8 +138,8 @@ uint16_t console_key() {
 }  // namespace
 
 void start_console() {
-  console.stdin_info = dos_device_info(dos::stdin_handle);
-  console.stdout_info = dos_device_info(dos::stdout_handle);
+  console.stdin_info = dos_device_info(machine::stdin_handle);
+  console.stdout_info = dos_device_info(machine::stdout_handle);
   console.break_checking = dos_break_checking();
   bool keys_from_device = (console.stdin_info & dos::device_character) != 0;
   console.keys_from_console =
@@ -147,8 +148,8 @@ void start_console() {
   out.at_once = (console.stdout_info & dos::device_character) != 0;
   dos_set_break_checking(0);
   take_break_vector();
-  make_raw(dos::stdin_handle, console.stdin_info);
-  make_raw(dos::stdout_handle, console.stdout_info);
+  make_raw(machine::stdin_handle, console.stdin_info);
+  make_raw(machine::stdout_handle, console.stdout_info);
 }
 
 void commit_output() {
@@ -193,20 +194,20 @@ uint16_t getch() {
   if (console.keys_from_null) return end_of_input;
   uint8_t key;
   critical_error = 0;
-  if (dos_read(dos::stdin_handle, &key, 1) != 1 || critical_error != 0) return end_of_input;
+  if (dos_read(machine::stdin_handle, &key, 1) != 1 || critical_error != 0) return end_of_input;
   return key;
 }
 
 void input_ended() {
   flush_output();
-  dos_write_text(dos::stderr_handle, "didi: key input ended before the entry was finished\r\n");
+  dos_write_text(machine::stderr_handle, "didi: key input ended before the entry was finished\r\n");
   end_with(2);
 }
 
 void exit(int16_t status) {
   flush_output();
   if (out.failed)
-    dos_write_text(dos::stderr_handle,
+    dos_write_text(machine::stderr_handle,
                    "didi: the string was saved, but not all output could be written\r\n");
   end_with(static_cast<uint8_t>(status));
 }

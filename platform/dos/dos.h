@@ -7,9 +7,9 @@
 #pragma once
 #include <stdint.h>
 
-namespace dos {
+#include "machine.h"
 
-enum StandardHandle { stdin_handle = 0, stdout_handle = 1, stderr_handle = 2 };
+namespace dos {
 
 // Modes of AH=3Dh.
 enum OpenMode { for_reading = 0, for_writing = 1 };
@@ -30,10 +30,14 @@ enum DeviceBit {
 // The pieces the calls are made of, as Open Watcom's own tinyio.h makes its
 // calls. DOS_CALL and the BIOS calls clear the direction flag after the
 // interrupt; BIOS_SAVE and BIOS_RESTORE keep the registers old BIOSes change.
+// DOS_FUNCTION(n) is "mov ah, n" for a DOS function that machine.h names.
 // A DOS call that fails sets the carry flag: FFFF_ON_CARRY_r turns AX into
 // 0xFFFF then (r is the register it may change), TRUE_UNLESS_CARRY gives AL
 // = 1 on success and 0 on failure.
 #define DOS_CALL "int 21h" "cld"
+#define DIDI_TEXT(...) #__VA_ARGS__
+#define DIDI_ASM(...) DIDI_TEXT(__VA_ARGS__)
+#define DOS_FUNCTION(number) DIDI_ASM(mov ah, number)
 #define VIDEO_CALL "int 10h" "cld"
 #define KEYBOARD_CALL "int 16h" "cld"
 #define BIOS_SAVE "push bp" "push si" "push di"
@@ -46,7 +50,7 @@ enum DeviceBit {
 // Writes count bytes on a handle (AH=40h): the count written, 0xFFFF on failure.
 uint16_t dos_write(uint16_t handle, const void* bytes, uint16_t count);
 #pragma aux dos_write = \
-    "mov ah, 40h" \
+    DOS_FUNCTION(DOS_WRITE) \
     DOS_CALL \
     FFFF_ON_CARRY_CX \
     parm [bx] [dx] [cx] value [ax] modify exact [ax cx];
@@ -66,7 +70,7 @@ uint16_t dos_write_far(uint16_t handle, uint16_t seg, uint16_t count);
     "push ds" \
     "mov ds, si" \
     "xor dx, dx" \
-    "mov ah, 40h" \
+    DOS_FUNCTION(DOS_WRITE) \
     DOS_CALL \
     "pop ds" \
     FFFF_ON_CARRY_CX \
@@ -127,7 +131,7 @@ void dos_set_vector(uint8_t number, uint16_t seg, uint16_t ofs);
 #pragma aux dos_set_vector = \
     "push ds" \
     "mov ds, cx" \
-    "mov ah, 25h" \
+    DOS_FUNCTION(DOS_SET_VECTOR) \
     DOS_CALL \
     "pop ds" \
     parm [al] [cx] [dx] modify exact [ax];
@@ -217,7 +221,7 @@ bool dos_free(uint16_t seg);
 
 bool dos_resize(uint16_t seg, uint16_t paragraphs);
 #pragma aux dos_resize = \
-    "mov ah, 4Ah" \
+    DOS_FUNCTION(DOS_RESIZE_BLOCK) \
     DOS_CALL \
     TRUE_UNLESS_CARRY \
     parm [es] [bx] value [al] modify exact [ax bx];
@@ -233,7 +237,7 @@ uint16_t dos_exit_code();
 // Ends the program with a status (AH=4Ch).
 void dos_terminate(uint8_t status);
 #pragma aux dos_terminate = \
-    "mov ah, 4Ch" \
+    DOS_FUNCTION(DOS_TERMINATE) \
     "int 21h" \
     parm [al] aborts;
 

@@ -31,7 +31,7 @@ bool help_asked() {
 extern "C" void dos_main() {
   if (help_asked()) {
     uint16_t length = sizeof usage - 1;
-    bool shown = dos_write(dos::stdout_handle, usage, length) == length && critical_error == 0;
+    bool shown = dos_write(machine::stdout_handle, usage, length) == length && critical_error == 0;
     dos_terminate(shown ? 0 : 2);
   }
   didi::find_own_memory();

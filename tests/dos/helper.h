@@ -21,7 +21,7 @@ inline const char* argument() {
 }
 
 inline void fail(const char* message) {
-  dos_write_text(dos::stderr_handle, message);
+  dos_write_text(machine::stderr_handle, message);
   dos_terminate(1);
 }
 

@@ -233,15 +233,15 @@ void execute(const Run& run) {
   uint16_t psp = own_first_paragraph;
   ExecBlock block = {0,   machine::psp_tail_length, psp, machine::psp_first_fcb,
                      psp, machine::psp_second_fcb,  psp};
-  uint16_t saved_in = dos_duplicate(dos::stdin_handle);
-  uint16_t saved_out = dos_duplicate(dos::stdout_handle);
-  uint16_t saved_err = dos_duplicate(dos::stderr_handle);
+  uint16_t saved_in = dos_duplicate(machine::stdin_handle);
+  uint16_t saved_out = dos_duplicate(machine::stdout_handle);
+  uint16_t saved_err = dos_duplicate(machine::stderr_handle);
   if (dos_failed(saved_in) || dos_failed(saved_out) || dos_failed(saved_err))
     fail("cannot keep the standard handles");
   bool typed = same(run.in, "-");
-  if (!typed) redirect(dos::stdin_handle, run.in, false);
-  redirect(dos::stdout_handle, run.out, true);
-  if (!dos_force_duplicate(aux, dos::stderr_handle)) fail("cannot redirect");
+  if (!typed) redirect(machine::stdin_handle, run.in, false);
+  redirect(machine::stdout_handle, run.out, true);
+  if (!dos_force_duplicate(aux, machine::stderr_handle)) fail("cannot redirect");
   if (typed) {
     bios_flush_keys();
     report("READY\r\n");
@@ -250,9 +250,9 @@ void execute(const Run& run) {
   set_command_tail(run.argument);
   uint16_t error = dos_exec(run.program, &block);
   report_left_behind(break_vector);
-  restore(saved_in, dos::stdin_handle);
-  restore(saved_out, dos::stdout_handle);
-  restore(saved_err, dos::stderr_handle);
+  restore(saved_in, machine::stdin_handle);
+  restore(saved_out, machine::stdout_handle);
+  restore(saved_err, machine::stderr_handle);
   if (error != 0) fail("cannot run the program");
   report("STATUS ");
   report_number(static_cast<uint8_t>(dos_exit_code()));
