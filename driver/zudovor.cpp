@@ -33,9 +33,9 @@ int32_t atoi(const char* text) {
 }
 
 int16_t main() {
-  char FileNameStr[8 + 1];
-  char FileSizeStr[5 + 1];
-  char ExStr[40 + 1];
+  char FileNameStr[format::max_name + 1];
+  char FileSizeStr[max_size_digits + 1];
+  char ExStr[max_example + 1];
   uint16_t r_seg = 0;
   uint16_t r_ofs = 0;
 
@@ -43,9 +43,9 @@ int16_t main() {
   printf("DIDI Example.\nThis programs saves\ndata to specifed\nBASIC program.\nTamblevin");
   clrscr();
   puts("Enter file name:");
-  get_str(FileNameStr, 8, letters_upper);
+  get_str(FileNameStr, format::max_name, letters_upper);
   printf("Enter file size,\nmin 100 bytes.\n");
-  get_str(FileSizeStr, 5, digits_only);
+  get_str(FileSizeStr, max_size_digits, digits_only);
 
   uint16_t FileSize = static_cast<uint16_t>(atoi(FileSizeStr));
   if (FileSize < format::min_size) refuse("Bad file size!");
@@ -58,7 +58,7 @@ int16_t main() {
   printf("Segm:%u\n", r_seg);
   printf("Ofs :%u\n", r_ofs);
   printf("Enter example string to save:\n");
-  get_str(ExStr, 40, letters_upper);
+  get_str(ExStr, max_example, letters_upper);
   FarAddress DataP = {r_seg, r_ofs};
   _fstrcpy(DataP, ExStr);
   printf("Done.\n");

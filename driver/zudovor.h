@@ -4,6 +4,11 @@
 
 namespace didi {
 
+// The longest entries the dialogue reads, besides the name's
+// (format::max_name): the size's digits and the example string.
+const uint8_t max_size_digits = 5;
+const uint8_t max_example = 40;
+
 // Runs the whole dialogue; returns 0 after a successful copy. A refusal ends
 // the process with status 1.
 int16_t main();

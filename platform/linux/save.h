@@ -10,11 +10,12 @@
 
 #include "address.h"
 #include "shared_image.h"
+#include "zudovor.h"
 
 namespace didi {
 
 // The most bytes the copy writes: the dialogue's string and its NUL.
-const uint32_t most_saved = 40 + 1;
+const uint32_t most_saved = max_example + 1;
 
 // What a backend does for the save. A step that fails returns false with
 // why set (and what, where the step is not the save itself).

@@ -16,8 +16,8 @@
 
 namespace {
 
-// The scan window's last name can begin a block that reaches this far.
-constexpr uint64_t reach = image::scan_end + image::max_size;
+// Every byte a found memory file can reach lies before this.
+constexpr uint64_t reach = didi::format::reach_start + didi::format::reach_bytes;
 
 // Opens without blocking on a FIFO, then checks what the path is.
 int open_checked(const std::string& path, int flags, bool* is_file) {
