@@ -70,13 +70,13 @@ Timed timed_run(const std::vector<std::string>& argv, const std::string& keys) {
 }
 
 // What the stub does wrong before any key is read, and the line that says
-// so; let_go: whether the connection still works, so that the machine must
+// so; left_running: whether the connection still works, so that the machine must
 // be let go.
 struct StubCase {
   const char* name;
   FakeStub::Quirk quirk;
   std::string error;  // after "PROGRAM: ADDRESS: "
-  bool let_go = true;
+  bool left_running = true;
 };
 
 class BadStub : public testing::TestWithParam<StubCase> {};
@@ -97,7 +97,7 @@ TEST_P(BadStub, IsRefusedWithTheMachineLetGo) {
               (didi ? "didi: " : "didi-image: ") + stub.address() + ": " + c.error + "\n");
     EXPECT_LT(t.took, few_deadlines);
     EXPECT_TRUE(stub.memory() == hello_memory());
-    if (c.let_go) {
+    if (c.left_running) {
       EXPECT_FALSE(stub.left_stopped());
     }
   }

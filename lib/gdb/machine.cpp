@@ -161,7 +161,7 @@ Result Machine::reconnect_if_lost() {
   return result;
 }
 
-Result Machine::let_go() {
+Result Machine::leave() {
   Result result = ok;
   if (stopped_) result = reconnect_if_lost();
   if (result == ok && stopped_) {

@@ -1,10 +1,10 @@
 // A running machine reached through its debugging stub, as didi and
 // didi-image both use it: looked up, connected (which stops it), read and
-// written, and let go. The object knows whether the machine is stopped from
-// the moment the act that stops it is sent (the connection, the interrupt
-// byte), not when the stub answers, and lets it go on every way out: a
-// detach under its own short deadline while the connection works, then the
-// close. Each call says which step failed, for the message.
+// written, and left running. The object knows whether the machine is stopped
+// from the moment the act that stops it is sent (the connection, the
+// interrupt byte), not when the stub answers, and leaves it running on every
+// way out: a detach under its own short deadline while the connection works,
+// then the close. Each call says which step failed, for the message.
 #pragma once
 #include <stdint.h>
 
@@ -42,7 +42,7 @@ extern const char not_real_mode[];
 class Machine {
  public:
   Machine() = default;
-  ~Machine() { let_go(); }
+  ~Machine() { leave(); }
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
@@ -60,12 +60,12 @@ class Machine {
   Result resume();
   // A connection that was lost while the machine may be stopped is made
   // again (within detach_ms), so that the old bytes can go back and the
-  // machine be let go: QEMU keeps a machine stopped when its debugger goes.
+  // machine left running: QEMU keeps a machine stopped when its debugger goes.
   Result reconnect_if_lost();
   // Detaches if it may be stopped (over a connection made again if it was
   // lost), then closes; ok when there was nothing to do. A second call does
   // nothing. The step of the last failure stays as it was.
-  Result let_go();
+  Result leave();
 
   // From now on every wait gives up as interrupted while fd is readable
   // (-1: never).

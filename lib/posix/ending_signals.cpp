@@ -25,6 +25,10 @@ void for_each_ending_signal(void (*act)(int signal_number)) {
   for (int s = SIGRTMIN; s <= last; ++s) act(s);
 }
 
+void for_each_signal_sent_to_end(void (*act)(int signal_number)) {
+  for (int signal_number : sent_to_end) act(signal_number);
+}
+
 const sigset_t& ending_set() {
   static sigset_t set;
   static bool made = false;
@@ -36,11 +40,11 @@ const sigset_t& ending_set() {
   return set;
 }
 
-void hold_ending_signals() {
+void block_ending_signals() {
   sigprocmask(SIG_BLOCK, &ending_set(), nullptr);
 }
 
-void release_ending_signals() {
+void unblock_ending_signals() {
   sigprocmask(SIG_UNBLOCK, &ending_set(), nullptr);
 }
 
@@ -54,6 +58,25 @@ int ending_signal_alarm() {
   }
   fd = signalfd(-1, &wanted, SFD_CLOEXEC | SFD_NONBLOCK);
   return fd;
+}
+
+bool catch_signal(int signal_number, void (*handler)(int), int flags) {
+  struct sigaction action = {}, old;
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  if (sigaction(signal_number, &action, &old) != 0) return false;
+  if (old.sa_handler != SIG_IGN) return true;
+  sigaction(signal_number, &old, nullptr);
+  return false;
+}
+
+void with_all_signals_blocked(void (*install)()) {
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  install();
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace didi

@@ -1,6 +1,6 @@
 // The signals whose default action ends a program, as both Linux programs
-// hold them while memory is being changed or a machine is stopped: a signal
-// that comes meanwhile stays pending, and acts once they are released.
+// block them while memory is being changed or a machine is stopped: a signal
+// that comes meanwhile stays pending, and acts once they are unblocked.
 #pragma once
 #include <signal.h>
 
@@ -13,14 +13,30 @@ const sigset_t& ending_set();
 // Calls act for each of them.
 void for_each_ending_signal(void (*act)(int signal_number));
 
-void hold_ending_signals();
-void release_ending_signals();
+// Calls act for each of those that people send to end a program: a hang-up,
+// Ctrl-C, Ctrl-\ and kill's SIGTERM.
+void for_each_signal_sent_to_end(void (*act)(int signal_number));
+
+void block_ending_signals();
+void unblock_ending_signals();
 
 // A descriptor that is readable while one of the signals a user sends to
-// end a program (a hang-up, Ctrl-C, Ctrl-\, kill's SIGTERM) is held and
+// end a program (a hang-up, Ctrl-C, Ctrl-\, kill's SIGTERM) is blocked and
 // pending, for a wait that should give up then; one that is ignored (nohup)
 // does not count. -1 if none could be made. Reading it is never needed: the
-// signal stays pending until it is released.
+// signal stays pending until it is unblocked.
 int ending_signal_alarm();
+
+// Installs handler, with the sigaction flags given, for signal_number unless
+// it was ignored when the program started (nohup, or a shell without job
+// control): true if it did. One call gives back the old action, and a
+// second only puts an ignored one back: asking first cost two calls a
+// signal, a tenth of a whole run's instructions. Call it from install in
+// with_all_signals_blocked, so that a signal that comes between the two
+// calls is dropped as ignored rather than handled.
+bool catch_signal(int signal_number, void (*handler)(int), int flags);
+
+// Calls install with every signal blocked.
+void with_all_signals_blocked(void (*install)());
 
 }  // namespace didi

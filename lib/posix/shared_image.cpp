@@ -27,23 +27,23 @@ void pause_a_little() {
   nanosleep(&step, nullptr);
 }
 
-enum LockResult { lock_taken, lock_failed, lock_timed_out };
+enum FlockResult { flocked, flock_failed, flock_timed_out };
 
-LockResult lock_image(int fd, int how, void (*say_waiting)()) {
+FlockResult flock_waiting(int fd, int how, void (*say_waiting)()) {
   int error = try_lock(fd, how);
-  if (error == 0) return lock_taken;
-  if (error != EWOULDBLOCK) return lock_failed;
+  if (error == 0) return flocked;
+  if (error != EWOULDBLOCK) return flock_failed;
   say_waiting();
   struct timespec start, now;
   clock_gettime(CLOCK_MONOTONIC, &start);
   do {
     pause_a_little();
     error = try_lock(fd, how);
-    if (error == 0) return lock_taken;
-    if (error != EWOULDBLOCK) return lock_failed;
+    if (error == 0) return flocked;
+    if (error != EWOULDBLOCK) return flock_failed;
     clock_gettime(CLOCK_MONOTONIC, &now);
   } while (now.tv_sec - start.tv_sec < lock_wait_seconds);
-  return lock_timed_out;
+  return flock_timed_out;
 }
 
 }  // namespace
@@ -77,29 +77,29 @@ bool still_named(int fd, const char* path) {
          opened.st_ino == named.st_ino;
 }
 
-Hold hold_image(int fd, const char* path, int how, void (*say_waiting)()) {
-  Hold held = {hold_failed, 0};
-  LockResult locked = lock_image(fd, how, say_waiting);
-  if (locked == lock_timed_out) held.result = hold_timed_out;
-  if (locked != lock_taken) return held;
+ImageLock lock_image(int fd, const char* path, int how, void (*say_waiting)()) {
+  ImageLock lock = {image_lock_failed, 0};
+  FlockResult locked = flock_waiting(fd, how, say_waiting);
+  if (locked == flock_timed_out) lock.result = image_lock_timed_out;
+  if (locked != flocked) return lock;
   if (!still_named(fd, path)) {
-    let_go_image(fd);
-    held.result = hold_replaced;
-    return held;
+    unlock_image(fd);
+    lock.result = image_replaced;
+    return lock;
   }
   off_t end = lseek(fd, 0, SEEK_END);
   if (end < 0) {
     int error = errno;
-    let_go_image(fd);
+    unlock_image(fd);
     errno = error;
-    return held;
+    return lock;
   }
-  held.result = hold_taken;
-  held.size = static_cast<uint64_t>(end);
-  return held;
+  lock.result = image_locked;
+  lock.size = static_cast<uint64_t>(end);
+  return lock;
 }
 
-void let_go_image(int fd) {
+void unlock_image(int fd) {
   flock(fd, LOCK_UN);
 }
 

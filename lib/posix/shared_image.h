@@ -14,15 +14,15 @@ namespace didi {
 // How long a program waits for another to let the lock go.
 const int lock_wait_seconds = 10;
 
-enum HoldResult {
-  hold_taken,      // the lock is held; size is the image's
-  hold_failed,     // errno says why; no lock is held
-  hold_timed_out,  // another program kept the lock past lock_wait_seconds
-  hold_replaced,   // path names another file now; the lock taken was let go
+enum ImageLockResult {
+  image_locked,          // the lock is held; size is the image's
+  image_lock_failed,     // errno says why; no lock is held
+  image_lock_timed_out,  // another program kept the lock past lock_wait_seconds
+  image_replaced,        // path names another file now; the lock taken was undone
 };
 
-struct Hold {
-  HoldResult result;
+struct ImageLock {
+  ImageLockResult result;
   uint64_t size;  // a file's length, or a block device's
 };
 
@@ -31,10 +31,10 @@ struct Hold {
 // and not one made anew in its place, and reads its size. When another
 // program holds the lock, calls say_waiting once, then waits at most
 // lock_wait_seconds; interrupted calls are made again.
-Hold hold_image(int fd, const char* path, int how, void (*say_waiting)());
+ImageLock lock_image(int fd, const char* path, int how, void (*say_waiting)());
 
-// Lets the lock go; nothing if none is held.
-void let_go_image(int fd);
+// Unlocks the image; nothing if it is not locked.
+void unlock_image(int fd);
 
 // Whether path still names the file that fd was opened on, and not one made
 // anew in its place.

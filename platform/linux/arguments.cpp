@@ -3,9 +3,10 @@
 #include <errno.h>
 #include <getopt.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include "failure.h"
 #include "stub_address.h"
@@ -49,16 +50,16 @@ void usage_error(const char* what, const char* text = "") {
   snprintf(line, sizeof line, what, text);
   say(nullptr, line, nullptr);
   fputs("Try 'didi --help' for more information.\n", stderr);
-  exit(2);
+  std::exit(2);
 }
 
 // Help or the version on standard output; one that cannot be written says
 // why, with status 2.
 void show(const char* text) {
   fputs(text, stdout);
-  if (fflush(stdout) == 0 && !ferror(stdout)) exit(0);
+  if (fflush(stdout) == 0 && !ferror(stdout)) std::exit(0);
   say(nullptr, "cannot write to standard output", strerror(errno));
-  exit(2);
+  std::exit(2);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // start, so a later read error or a truncated image cannot kill the run. The
 // one copy goes back under the image's lock, only if the memory file is still
 // as it was found, and all or nothing (shared_image.h), with the signals
-// that would end the program held until it is settled.
+// that would end the program blocked until it is settled.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -55,17 +55,17 @@ class ImageStore : public Store {
   }
 
   // The lock, the path still naming the image, and the image long enough;
-  // the signals that would end the program held from here.
-  bool hold(const Piece (&runs)[max_pieces]) override {
-    Hold held = hold_image(image_fd, image_path, LOCK_EX, say_waiting);
-    if (held.result == hold_failed) return failure(strerror(errno));
-    if (held.result == hold_timed_out) {
+  // the signals that would end the program blocked from here.
+  bool take(const Piece (&runs)[max_pieces]) override {
+    ImageLock lock = lock_image(image_fd, image_path, LOCK_EX, say_waiting);
+    if (lock.result == image_lock_failed) return failure(strerror(errno));
+    if (lock.result == image_lock_timed_out) {
       return failure("another program kept the memory image locked; nothing was written");
     }
-    if (held.result == hold_replaced) return failure(changed_meanwhile);
-    hold_ending_signals();
+    if (lock.result == image_replaced) return failure(changed_meanwhile);
+    block_ending_signals();
     for (const Piece& run : runs) {
-      if (run.count != 0 && run.at + run.count > held.size) {
+      if (run.count != 0 && run.at + run.count > lock.size) {
         return failure("it would reach past the end of the image");
       }
     }
@@ -73,7 +73,7 @@ class ImageStore : public Store {
   }
 
   // Past the image's end memory reads as 0xFF, as the view does.
-  bool holds(uint32_t linear, uint32_t count, const uint8_t* as_found) override {
+  bool matches(uint32_t linear, uint32_t count, const uint8_t* as_found) override {
     uint8_t now[most_checked];
     if (count > sizeof now) return false;
     errno = 0;
@@ -102,10 +102,10 @@ class ImageStore : public Store {
     return write_and_sync(image_fd, runs, max_pieces);
   }
 
-  // Once the string is on storage: the lock goes, and a held signal acts.
-  void release() override {
-    let_go_image(image_fd);
-    release_ending_signals();
+  // Once the string is on storage: the lock goes, and a blocked signal acts.
+  void give_back() override {
+    unlock_image(image_fd);
+    unblock_ending_signals();
   }
 
   // The lock goes with the process.
@@ -123,9 +123,9 @@ void save_in_image(FarAddress dest, const char* text) {
   save(store, dest, text);
 }
 
-// Opens the image that path names, with its shared lock held: an image put
+// Opens the image that path names, under its shared lock: an image put
 // in its place meanwhile (a rename) is opened anew, a few times at most.
-uint64_t open_and_hold(const char* path) {
+uint64_t open_and_lock(const char* path) {
   const char* what = "cannot open the memory image";
   const char* reading = "cannot read the memory image";
   for (int tries = 0;; ++tries) {
@@ -137,10 +137,11 @@ uint64_t open_and_hold(const char* path) {
     if (!image_is_file && !S_ISBLK(info.st_mode)) {
       image_failure(what, "not a regular file or block device");
     }
-    Hold held = hold_image(image_fd, path, LOCK_SH, say_waiting);
-    if (held.result == hold_taken) return held.size;
-    if (held.result == hold_failed) image_failure(reading, strerror(errno));
-    if (held.result == hold_timed_out) image_failure(reading, "another program kept it locked");
+    ImageLock lock = lock_image(image_fd, path, LOCK_SH, say_waiting);
+    if (lock.result == image_locked) return lock.size;
+    if (lock.result == image_lock_failed) image_failure(reading, strerror(errno));
+    if (lock.result == image_lock_timed_out)
+      image_failure(reading, "another program kept it locked");
     if (tries == 3) image_failure(reading, "it was replaced again and again as it was opened");
     close(image_fd);
   }
@@ -155,7 +156,7 @@ void open_memory_image(const char* path) {
   signal(SIGXFSZ, SIG_IGN);
   // Read under the shared lock, so that a change by another program is
   // seen whole or not at all.
-  uint64_t size = open_and_hold(path);
+  uint64_t size = open_and_lock(path);
   uint64_t beyond = size > view_start ? size - view_start : 0;
   uint32_t wanted = beyond < view_bytes ? static_cast<uint32_t>(beyond) : view_bytes;
   errno = 0;
@@ -163,7 +164,7 @@ void open_memory_image(const char* path) {
   if (got < wanted) {
     image_failure("cannot read the memory image", errno != 0 ? strerror(errno) : "it got shorter");
   }
-  let_go_image(image_fd);
+  unlock_image(image_fd);
   memset(view + got, 0xFF, view_bytes - got);
   memory_view = view;
   copy_to_memory = save_in_image;

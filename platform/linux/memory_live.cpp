@@ -4,12 +4,12 @@
 // can reach, at the start, and while it makes the one copy; never while it
 // waits for a key. The stop stands in for the image's lock (save.h): the
 // memory file is checked to be as it was found, the string written and read
-// back, and the machine let go on every way out. From the stop on, the
-// signals that would end the program are held; one a user sends ends a wait
-// for the stub at once, up to the first write, and acts once the machine is
-// let go. Every exchange has a deadline, so that no stub keeps the machine
-// stopped for long; a connection lost while it is stopped is made again to
-// put the old bytes back and let it go.
+// back, and the machine left running on every way out. From the stop on,
+// the signals that would end the program are blocked; one a user sends ends
+// a wait for the stub at once, up to the first write, and acts once the
+// machine is left running. Every exchange has a deadline, so that no stub
+// keeps the machine stopped for long; a connection lost while it is stopped
+// is made again to put the old bytes back and leave it running.
 #include <string.h>
 
 #include "commit.h"
@@ -30,23 +30,23 @@ const char* stub = "";  // HOST:PORT, as given
 // The reachable stretch as the machine held it when the program started.
 uint8_t view[view_bytes];
 
-// Stops the machine with the ending signals held; a signal a user sends
+// Blocks the ending signals before the machine stops; a signal a user sends
 // cuts short the waits from here.
-void hold_and_wake() {
-  hold_ending_signals();
+void block_signals_and_wake() {
+  block_ending_signals();
   machine.wake_on(ending_signal_alarm());
 }
 
-// Lets the machine go; a signal that cut the work short then acts.
-void let_go_after(gdb::Result result) {
-  machine.let_go();
-  if (result == gdb::interrupted) release_ending_signals();
+// Leaves the machine running; a signal that cut the work short then acts.
+void leave_after(gdb::Result result) {
+  machine.leave();
+  if (result == gdb::interrupted) unblock_ending_signals();
 }
 
 [[noreturn]] void live_failure(gdb::Result result) {
   const char* what = machine.what_failed();
   const char* why = machine.reason(result);
-  let_go_after(result);
+  leave_after(result);
   host_failure(stub, what, why);
 }
 
@@ -61,12 +61,12 @@ class LiveStore : public Store {
     changed = "the memory file changed while the program waited; nothing was written";
   }
 
-  bool hold(const Piece (&)[max_pieces]) override {
-    hold_and_wake();
+  bool take(const Piece (&)[max_pieces]) override {
+    block_signals_and_wake();
     return done(machine.stop(), gdb::what_failed(gdb::stopping));
   }
 
-  bool holds(uint32_t linear, uint32_t count, const uint8_t* as_found) override {
+  bool matches(uint32_t linear, uint32_t count, const uint8_t* as_found) override {
     uint8_t now[most_checked];
     if (count > sizeof now) return false;
     return done(machine.read(linear, now, count)) && memcmp(now, as_found, count) == 0;
@@ -105,16 +105,16 @@ class LiveStore : public Store {
     return reads_back(runs);
   }
 
-  void release() override {
-    gdb::Result detached = machine.let_go();
+  void give_back() override {
+    gdb::Result detached = machine.leave();
     if (detached != gdb::ok) {
       say(stub, "the string was saved, but the machine may still be stopped",
           machine.reason(detached));
     }
-    release_ending_signals();
+    unblock_ending_signals();
   }
 
-  void abandon() override { let_go_after(last_); }
+  void abandon() override { leave_after(last_); }
 
  private:
   bool done(gdb::Result result, const char* step = nullptr) {
@@ -153,16 +153,16 @@ void open_memory_live(const char* address) {
     host_failure(address, "cannot reach the machine", "not HOST:PORT");
   }
   check(machine.look_up(where));
-  hold_and_wake();  // from the connection on the machine is stopped
+  block_signals_and_wake();  // from the connection on the machine is stopped
   gdb::Mode mode = gdb::real_mode;
   check(machine.attach(&mode));
   if (mode != gdb::real_mode) {
-    let_go_after(gdb::ok);
+    leave_after(gdb::ok);
     host_failure(stub, gdb::not_real_mode, gdb::mode_name(mode));
   }
   check(machine.read(view_start, view, view_bytes));
   check(machine.resume());
-  release_ending_signals();
+  unblock_ending_signals();
   memory_view = view;
   copy_to_memory = save_live;
 }

@@ -12,8 +12,8 @@ namespace {
 
 Store* checked = nullptr;  // for block_as_found's comparison
 
-bool holds_now(uint32_t linear, uint32_t count, const uint8_t* as_found) {
-  return checked->holds(linear, count, as_found);
+bool matches_now(uint32_t linear, uint32_t count, const uint8_t* as_found) {
+  return checked->matches(linear, count, as_found);
 }
 
 [[noreturn]] void fail(Store& store, const char* what, const char* why) {
@@ -46,9 +46,9 @@ void save(Store& store, FarAddress dest, const char* text) {
   split(dest, count, runs);
   runs[0].bytes = reinterpret_cast<const uint8_t*>(text);
   runs[1].bytes = runs[0].bytes + runs[0].count;
-  if (!store.hold(runs)) fail(store);
+  if (!store.take(runs)) fail(store);
   checked = &store;
-  if (!block_as_found(dest, holds_now)) {
+  if (!block_as_found(dest, matches_now)) {
     fail(store, "cannot save the example string", store.why != nullptr ? store.why : store.changed);
   }
   uint8_t kept[most_saved];
@@ -63,7 +63,7 @@ void save(Store& store, FarAddress dest, const char* text) {
   if (!store.prepare(runs)) fail(store);
   if (!store.write(runs)) roll_back(store, old);
   mark_saved();
-  store.release();
+  store.give_back();
 }
 
 }  // namespace didi

@@ -1,8 +1,8 @@
-// The one copy into memory, written once for both backends: hold the memory
+// The one copy into memory, written once for both backends: take the memory
 // (the image's lock, or the machine stopped), check that the memory file is
 // still as the locator found it, keep the old bytes, write the string and
 // its NUL so that they stay (synced, or read back), and after any failure
-// once a write has begun put the old bytes back; then let go. Each outcome
+// once a write has begun put the old bytes back; then give it back. Each outcome
 // has one message: nothing written, the old bytes put back, or the data
 // area that may hold part of the string.
 #pragma once
@@ -26,10 +26,10 @@ class Store {
   const char* what = "cannot save the example string";
   const char* why = nullptr;
 
-  // Takes the memory for the runs, with the ending signals held.
-  virtual bool hold(const Piece (&runs)[max_pieces]) = 0;
-  // Whether memory holds count bytes of as_found at linear now.
-  virtual bool holds(uint32_t linear, uint32_t count, const uint8_t* as_found) = 0;
+  // Takes the memory for the runs, with the ending signals blocked.
+  virtual bool take(const Piece (&runs)[max_pieces]) = 0;
+  // Whether memory has count bytes of as_found at linear now.
+  virtual bool matches(uint32_t linear, uint32_t count, const uint8_t* as_found) = 0;
   virtual bool read(const Piece& run, uint8_t* into) = 0;
   // Last before the first write: nothing has been written yet.
   virtual bool prepare(const Piece (&runs)[max_pieces]) = 0;
@@ -37,9 +37,9 @@ class Store {
   virtual bool write(const Piece (&runs)[max_pieces]) = 0;
   // The old bytes back in every run, made sure of.
   virtual bool put_back(const Piece (&runs)[max_pieces]) = 0;
-  // Lets the memory go once the string is saved.
-  virtual void release() = 0;
-  // Lets it go on a failure, before the failure is said.
+  // Gives the memory back once the string is saved.
+  virtual void give_back() = 0;
+  // Gives it back on a failure, before the failure is said.
   virtual void abandon() = 0;
 
  protected:

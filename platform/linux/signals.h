@@ -1,6 +1,6 @@
 // The signals that end the program, caught so that the terminal is put back
 // and a hang-up gives its status: 0 once the string is saved, 2 before.
-// While the save is under way they are held (ending_signals.h): one that
+// While the save is under way they are blocked (ending_signals.h): one that
 // comes acts only once the string is on storage or the old bytes are back.
 #pragma once
 

@@ -4,6 +4,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "ending_signals.h"
+
 namespace didi {
 namespace {
 
@@ -58,13 +60,9 @@ void on_continue(int) {
   if (redraw_after_stop != nullptr) redraw_after_stop();
 }
 
-// Installs handler for signal_number unless it was ignored when the program
-// started (a shell without job control); true if it did.
-bool catch_signal(int signal_number, void (*handler)(int), unsigned flags) {
-  struct sigaction old;
-  if (sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return false;
-  set_handler(signal_number, handler, flags);
-  return true;
+void catch_job_control() {
+  job_control = catch_signal(SIGTSTP, on_stop, static_cast<int>(once | SA_RESTART));
+  catch_signal(SIGCONT, on_continue, SA_RESTART);
 }
 
 }  // namespace
@@ -81,8 +79,7 @@ void enter_raw_mode(int fd, void (*redraw)()) {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   redraw_after_stop = redraw;
-  job_control = catch_signal(SIGTSTP, on_stop, once | SA_RESTART);
-  catch_signal(SIGCONT, on_continue, SA_RESTART);
+  with_all_signals_blocked(catch_job_control);
   raw_fd = fd;
   set_raw();
   if (raw_now == 0) raw_fd = -1;

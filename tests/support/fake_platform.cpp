@@ -62,7 +62,7 @@ uint16_t getch() {
 
 void input_ended() {
   fake::output += "<input ended>";
-  exit(2);
+  didi::exit(2);
 }
 
 void write_out(const char* bytes, uint16_t count) {

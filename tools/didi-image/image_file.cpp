@@ -39,24 +39,24 @@ void say_waiting() {
 
 }  // namespace
 
-uint64_t hold_or_fail(int fd, const std::string& path, int how) {
-  didi::Hold held = didi::hold_image(fd, path.c_str(), how, say_waiting);
-  if (held.result == didi::hold_failed) {
+uint64_t lock_or_fail(int fd, const std::string& path, int how) {
+  didi::ImageLock lock = didi::lock_image(fd, path.c_str(), how, say_waiting);
+  if (lock.result == didi::image_lock_failed) {
     fail(path, "cannot lock the memory image", std::strerror(errno));
   }
-  if (held.result == didi::hold_timed_out) {
+  if (lock.result == didi::image_lock_timed_out) {
     fail(path, "cannot lock the memory image", "another program kept it locked");
   }
-  if (held.result == didi::hold_replaced) {
+  if (lock.result == didi::image_replaced) {
     fail(path, "cannot lock the memory image",
          "another file took its name while this program waited; nothing was done");
   }
-  return held.size;
+  return lock.size;
 }
 
 ImageFile::ImageFile(const std::string& path, Access access) : path_(path) {
   fd_ = open_checked(path, access == Access::change ? O_RDWR : O_RDONLY, &is_file_);
-  size_ = hold_or_fail(fd_, path, access == Access::change ? LOCK_EX : LOCK_SH);
+  size_ = lock_or_fail(fd_, path, access == Access::change ? LOCK_EX : LOCK_SH);
   bytes_.resize(size_ < reach ? size_ : reach);
   errno = 0;
   if (didi::read_all(fd_, bytes_.data(), bytes_.size(), 0) != bytes_.size()) {
@@ -65,7 +65,7 @@ ImageFile::ImageFile(const std::string& path, Access access) : path_(path) {
   }
   // A reader lets the lock go as soon as it has the bytes, before it prints
   // them to a reader that may be slow.
-  if (access == Access::read) didi::let_go_image(fd_);
+  if (access == Access::read) didi::unlock_image(fd_);
 }
 
 ImageFile::~ImageFile() {

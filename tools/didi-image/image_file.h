@@ -38,4 +38,4 @@ class ImageFile {
 
 // Holds the image that fd was opened on from path (shared_image.h's hold,
 // LOCK_EX or LOCK_SH); its size. Throws a Failure when it cannot.
-uint64_t hold_or_fail(int fd, const std::string& path, int how);
+uint64_t lock_or_fail(int fd, const std::string& path, int how);

@@ -8,17 +8,17 @@
 namespace {
 
 // From the connection on, the machine may be stopped: the ending signals are
-// held, one a user sends cuts a wait short, and it acts once the machine is
-// let go, whatever happens.
+// blocked, one a user sends cuts a wait short, and it acts once the machine
+// is left running, whatever happens.
 struct Stopped {
   gdb::Machine& machine;
   explicit Stopped(gdb::Machine& which) : machine(which) {
-    didi::hold_ending_signals();
+    didi::block_ending_signals();
     machine.wake_on(didi::ending_signal_alarm());
   }
   ~Stopped() {
-    machine.let_go();
-    didi::release_ending_signals();
+    machine.leave();
+    didi::unblock_ending_signals();
   }
 };
 

@@ -1,6 +1,6 @@
 // The memory of a running machine, through its GDB stub (as didi --gdb
 // reaches it), for the commands that only read: stopped while it is read,
-// and let go at once, whatever happens.
+// and left running at once, whatever happens.
 #pragma once
 #include <string>
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ending_signals.h"
 #include "failure.h"
 #include "image_file.h"
 #include "shared_image.h"
@@ -32,16 +33,13 @@ void remove_temporary_and_end(int signal_number) {
   std::raise(signal_number);
 }
 
-// The signals after which the temporary is removed: those a user or the
-// system sends to end a program.
-const int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
+// The temporary is removed after the signals people send to end a program.
 void remove_temporary_on_signals() {
-  for (int signal_number : cleanup_signals) {
-    struct sigaction old;
-    if (sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
-      std::signal(signal_number, remove_temporary_and_end);
-  }
+  didi::with_all_signals_blocked([] {
+    didi::for_each_signal_sent_to_end([](int signal_number) {
+      didi::catch_signal(signal_number, remove_temporary_and_end, SA_RESTART);
+    });
+  });
 }
 
 // Forgetting it is one store, which a handler sees whole.
@@ -159,7 +157,7 @@ void make_image(const std::string& path, uint64_t size, bool replace) {
   remove_left_overs(path);
   // An add under way on the old image finishes first.
   int old = exists ? open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-  if (old >= 0) hold_or_fail(old, path, LOCK_EX);
+  if (old >= 0) lock_or_fail(old, path, LOCK_EX);
   std::string temporary;
   int made = make_temporary(path, size, &temporary);
   // Without --force, link fails on a file made meanwhile instead of
@@ -170,7 +168,7 @@ void make_image(const std::string& path, uint64_t size, bool replace) {
   if (placed == 0 && replace) forget_temporary();  // it is the image now
   remove_temporary();
   if (placed == 0) error = sync_folder(path);
-  // Both locks are let go only now: a program that opens the new image
+  // Both locks are undone only now: a program that opens the new image
   // waits until its name is on storage.
   close(made);
   if (old >= 0) close(old);
