@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Makes the one-file page: the page's HTML with its style sheet and script
 inlined, and the two modules and the gzipped demo image embedded in base64.
-The same inputs give the same bytes."""
+The page's policy allows that one style and that one script by their hashes,
+and nothing else inline. The same inputs give the same bytes."""
 import argparse
 import base64
 import gzip
+import hashlib
 import pathlib
 
 
@@ -18,6 +20,12 @@ def gzipped(path):
     return base64.b64encode(gzip.compress(data, compresslevel=9, mtime=0)).decode("ascii")
 
 
+def source_hash(text):
+    """The policy's source expression for an inline element holding text."""
+    digest = hashlib.sha256(text.encode("utf-8")).digest()
+    return "'sha256-" + base64.b64encode(digest).decode("ascii") + "'"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--page", required=True, help="the page's HTML")
@@ -28,11 +36,13 @@ def main():
     args = parser.parse_args()
     page = pathlib.Path(args.page)
     html = page.read_text(encoding="utf-8")
-    style = (page.parent / "didi.css").read_text(encoding="utf-8")
-    script = (page.parent / "didi.js").read_text(encoding="utf-8")
+    style = "\n" + (page.parent / "didi.css").read_text(encoding="utf-8")
+    script = "\n" + (page.parent / "didi.js").read_text(encoding="utf-8")
     parts = {
-        '<link rel="stylesheet" href="didi.css">': "<style>\n" + style + "</style>",
-        '<script src="didi.js"></script>': "<script>\n" + script + "</script>",
+        "@STYLE_HASH@": source_hash(style),
+        "@SCRIPT_HASH@": source_hash(script),
+        '<link rel="stylesheet" href="didi.css">': "<style>" + style + "</style>",
+        '<script src="didi.js"></script>': "<script>" + script + "</script>",
         "@DIALOGUE_MODULE@": embedded(args.dialogue),
         "@MAP_MODULE@": embedded(args.map),
         "@DEMO_IMAGE@": gzipped(args.demo),

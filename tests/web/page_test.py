@@ -3,6 +3,8 @@ on the drawn keys and by the PC keyboard, with the Linux build's output,
 status and saved image; files that are no image; the map against
 didi-image's list."""
 import argparse
+import base64
+import hashlib
 import json
 import os
 import pathlib
@@ -385,6 +387,44 @@ class MapTest(unittest.TestCase):
                              " mark => mark.dataset.at)")
         hello_data = 0x1C200 + 18
         self.assertEqual(written, [str(hello_data + i) for i in range(3)])
+
+
+class PolicyTest(unittest.TestCase):
+    """The page's policy allows its one script and its one style by their
+    hashes and nothing else, and the page runs under it with no violation."""
+
+    def policy(self, html):
+        found = re.search(r'http-equiv="Content-Security-Policy" content="([^"]*)"', html)
+        self.assertIsNotNone(found)
+        return dict(part.strip().split(" ", 1) for part in found.group(1).split(";"))
+
+    def test_strict_and_kept(self):
+        html = ARGS.page.read_text(encoding="utf-8")
+        policy = self.policy(html)
+        self.assertNotIn("'unsafe-inline'", " ".join(policy.values()))
+        for directive in ("default-src", "base-uri", "form-action"):
+            self.assertEqual(policy[directive], "'none'", directive)
+        self.assertEqual(sorted(policy), ["base-uri", "default-src", "form-action", "script-src",
+                                          "style-src"])
+        for directive, pattern in (("script-src", r"<script>(.*?)</script>"),
+                                   ("style-src", r"<style>(.*?)</style>")):
+            texts = re.findall(pattern, html, re.S)
+            self.assertEqual(len(texts), 1, directive)
+            digest = base64.b64encode(hashlib.sha256(texts[0].encode()).digest()).decode()
+            allowed = policy[directive].replace(" 'wasm-unsafe-eval'", "")
+            self.assertEqual(allowed, f"'sha256-{digest}'", directive)
+        watch = BROWSER.call(
+            "Page.addScriptToEvaluateOnNewDocument",
+            source="window.didiViolations = []; document.addEventListener("
+            "'securitypolicyviolation', (e) => didiViolations.push(e.violatedDirective));",
+        )
+        try:
+            page = Page()
+            self.assertEqual(page.value("window.didiViolations"), [])
+            self.assertEqual(page.value("getComputedStyle(document.body).maxWidth"), "832px")
+        finally:
+            BROWSER.call("Page.removeScriptToEvaluateOnNewDocument",
+                         identifier=watch["identifier"])
 
 
 def main():
