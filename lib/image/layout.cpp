@@ -92,6 +92,14 @@ bool typable_on_keypad(std::string_view name) {
   return true;
 }
 
+std::string data_text(const Bytes& bytes, const MemoryFile& file) {
+  std::string text;
+  for (uint32_t at = file.data_start(); at < file.data_end() && bytes[at] != 0; ++at) {
+    text += static_cast<char>(bytes[at]);
+  }
+  return text;
+}
+
 std::string escaped(std::string_view text) {
   std::string out;
   for (char byte : text) {

@@ -40,6 +40,9 @@ void lay_memory_file(Bytes& bytes, const MemoryFile& file);
 // Well-formed memory files whose names start in the window, in address order.
 std::vector<MemoryFile> find_memory_files(const Bytes& bytes);
 
+// The text in a found file's data area: its bytes up to the first NUL.
+std::string data_text(const Bytes& bytes, const MemoryFile& file);
+
 // Linear address from decimal, 0x hex or SEG:OFS (each part decimal or 0x hex).
 std::optional<uint32_t> parse_address(std::string_view text);
 std::optional<uint32_t> parse_number(std::string_view text);

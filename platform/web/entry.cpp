@@ -48,13 +48,29 @@ DIDI_TO_PAGE(unwound_stack) UnwoundStack* unwound_stack() {
   return &unwound;
 }
 
-// The drawn keypad's keys, keypad_key_count of them.
-DIDI_TO_PAGE(keypad_keys) const didi::web::KeypadKey* keypad_keys() {
-  return didi::web::keypad;
-}
-
+// The drawn keypad's keys, keypad_key_count of them, each read through these.
 DIDI_TO_PAGE(keypad_key_count) uint32_t keypad_key_count() {
   return didi::web::keypad_count;
+}
+
+DIDI_TO_PAGE(keypad_label) const char* keypad_label(uint32_t index) {
+  return didi::web::keypad[index].label;
+}
+
+DIDI_TO_PAGE(keypad_letter) const char* keypad_letter(uint32_t index) {
+  return didi::web::keypad[index].letter;
+}
+
+DIDI_TO_PAGE(keypad_spoken) const char* keypad_spoken(uint32_t index) {
+  return didi::web::keypad[index].spoken;
+}
+
+DIDI_TO_PAGE(keypad_word) uint32_t keypad_word(uint32_t index) {
+  return didi::web::keypad[index].word;
+}
+
+DIDI_TO_PAGE(keypad_block) uint32_t keypad_block(uint32_t index) {
+  return didi::web::keypad[index].block;
 }
 
 // Where the page writes the browser's name of a key for bios_key_of; a name

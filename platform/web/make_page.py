@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Makes the one-file page: the page's HTML with its style sheet and script
-inlined, and the two modules and the gzipped demo image embedded in base64.
+inlined, and the two modules and the demo image gzipped and embedded in
+base64.
 The page's policy allows that one style and that one script by their hashes,
 and nothing else inline. The same inputs give the same bytes."""
 import argparse
@@ -8,10 +9,6 @@ import base64
 import gzip
 import hashlib
 import pathlib
-
-
-def embedded(path):
-    return base64.b64encode(pathlib.Path(path).read_bytes()).decode("ascii")
 
 
 def gzipped(path):
@@ -43,8 +40,8 @@ def main():
         "@SCRIPT_HASH@": source_hash(script),
         '<link rel="stylesheet" href="didi.css">': "<style>" + style + "</style>",
         '<script src="didi.js"></script>': "<script>" + script + "</script>",
-        "@DIALOGUE_MODULE@": embedded(args.dialogue),
-        "@MAP_MODULE@": embedded(args.map),
+        "@DIALOGUE_MODULE@": gzipped(args.dialogue),
+        "@MAP_MODULE@": gzipped(args.map),
         "@DEMO_IMAGE@": gzipped(args.demo),
     }
     for placeholder, text in parts.items():

@@ -26,12 +26,16 @@ const uint32_t alt_held = 4;
 // UTF-8), with the modifiers held; no_key for none.
 uint32_t bios_key(const char* name, uint32_t length, uint32_t modifiers);
 
+// The keypad's three blocks, as the device lays them out.
+enum KeypadBlock { letter_block, digit_block, function_block };
+
 // One key of the drawn keypad.
 struct KeypadKey {
   const char* label;   // as the key is marked
   const char* letter;  // a digit key's letter in letter mode (the point's space), else ""
   const char* spoken;  // what a screen reader says of it
   uint32_t word;       // its codes, as bios_word
+  KeypadBlock block;
 };
 
 extern const KeypadKey keypad[];

@@ -4,7 +4,9 @@ status and saved image; files that are no image; the map against
 didi-image's list."""
 import argparse
 import base64
+import filecmp
 import hashlib
+import itertools
 import json
 import os
 import pathlib
@@ -131,17 +133,21 @@ class Page:
     def offered(self):
         return self.value("!document.getElementById('download').hidden")
 
-    def download(self, name):
+    def downloaded(self, name, timeout=10):
+        """Where the download of the changed image, clicked, has landed."""
         for old in DOWNLOADS.iterdir():
             old.unlink()
         BROWSER.click("#download")
         target = DOWNLOADS / name
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + timeout
         while not (target.exists() and not list(DOWNLOADS.glob("*.crdownload"))):
             if time.monotonic() > deadline:
                 raise AssertionError(f"{name} was not downloaded")
             time.sleep(0.02)
-        return target.read_bytes()
+        return target
+
+    def download(self, name):
+        return self.downloaded(name).read_bytes()
 
     def map_rows(self):
         return self.value(
@@ -291,8 +297,6 @@ class FileTest(unittest.TestCase):
             ("empty.img", 0, "is empty"),
             ("notes.txt", 1000, "ends before the scan window"),
             ("short.img", 0x1C200, "ends before the scan window"),
-            ("long.img", 0x10FFF1, "more than real-mode memory"),
-            ("huge.img", 64 << 20, "more than real-mode memory"),
         ]
         for name, size, says in cases:
             with self.subTest(name), tempfile.TemporaryDirectory() as folder:
@@ -313,14 +317,31 @@ class FileTest(unittest.TestCase):
                 self.assertEqual(page.runs(), 1)
                 self.assertEqual(page.state(), "waiting")
                 self.assertEqual(page.transcript(), before)
+                # The chooser names no refused file beside "Image: demo.img".
+                self.assertEqual(page.value("document.getElementById('chooser').value"), "")
 
-    def test_the_largest_and_the_shortest_image_open(self):
-        for name, size in [("largest.img", 0x10FFF0), ("shortest.img", 0x1C201)]:
+    def test_the_shortest_and_a_long_image_open(self):
+        for name, size in [("shortest.img", 0x1C201), ("long.img", 0x10FFF1)]:
             with self.subTest(name), tempfile.TemporaryDirectory() as folder:
                 path = sized_file(pathlib.Path(folder) / name, size)
                 page = Page()
                 page.open_file(path)
                 self.assertEqual(page.problem(), "")
+
+    def test_a_file_name_is_kept_apart_from_the_page_text(self):
+        name = "evil\u202egmi.img"  # a right-to-left override in it
+        with tempfile.TemporaryDirectory() as folder:
+            image = pathlib.Path(folder) / name
+            shutil.copyfile(ARGS.demo, image)
+            page = Page()
+            page.open_file(image)
+            self.assertEqual(page.value("document.querySelector('#image-name bdi').textContent"),
+                             name)
+            short = sized_file(pathlib.Path(folder) / ("short" + name), 1000)
+            BROWSER.set_files("#chooser", [str(short)])
+            BROWSER.wait_for("document.getElementById('problem').textContent !== ''")
+            self.assertEqual(page.value("document.querySelector('#problem bdi').textContent"),
+                             short.name)
 
     def test_an_image_dropped_on_the_page(self):
         scenario = index()[0]
@@ -331,8 +352,39 @@ class FileTest(unittest.TestCase):
         self.assertIn(name, page.value("document.getElementById('image-name').textContent"))
 
 
+class LargeImageTest(unittest.TestCase):
+    """Images of any size, as emulators dump memory (QEMU's pmemsave of a
+    64 MiB machine), and a sparse 256 MiB one: the page saves them as the
+    Linux build does, reading only the stretch the program can reach."""
+
+    def test_saves_as_linux_does(self):
+        keys = b"HELL9\x00\x1c200\x00\x1cHI\x00\x1cx"
+        tool = str(ARGS.didi_image)
+        for size in (64 << 20, 256 << 20):
+            with self.subTest(size), tempfile.TemporaryDirectory() as folder:
+                image = pathlib.Path(folder) / "dump.img"
+                subprocess.run([tool, "new", image, "--size", str(size)], check=True)
+                subprocess.run([tool, "add", image, "HELLO", "200", "--at", "0x1C650"],
+                               check=True, capture_output=True)
+                linux = pathlib.Path(folder) / "linux.img"
+                subprocess.run(["cp", "--sparse=always", image, linux], check=True)
+                ran = subprocess.run([ARGS.didi, linux], input=keys, capture_output=True,
+                                     timeout=30)
+                self.assertEqual(ran.returncode, 0, ran.stderr)
+                page = Page()
+                page.open_file(image)
+                self.assertEqual(page.problem(), "")
+                for key in keypad_keys(keys):
+                    press_on_keypad(BROWSER, key)
+                self.assertEqual(page.transcript(), ran.stdout)
+                saved = page.downloaded("dump.img", timeout=60)
+                self.assertEqual(saved.stat().st_size, size)
+                self.assertTrue(filecmp.cmp(saved, linux, shallow=False))
+
+
 # A line of didi-image list: name, size, block, segment, offset, text, note.
-LIST_LINE = re.compile(r'^"(.*)"\s+(\d+)\s+(0x[0-9A-F]+)\s+(\S+)\s+(\S+)\s+".*?"(?:  \((.*)\))?$')
+LIST_LINE = re.compile(r'^("(?:[^"\\]|\\.)*")\s+(\d+)\s+(0x[0-9A-F]+)\s+(\S+)\s+(\S+)\s+'
+                       r'("(?:[^"\\]|\\.)*")(?:  \((.*)\))?$')
 
 
 def listed(image):
@@ -340,11 +392,11 @@ def listed(image):
                            check=True).stdout.splitlines()
     rows = []
     for line in lines[1:]:
-        name, size, block, seg, ofs, note = LIST_LINE.match(line).groups()
+        name, size, block, seg, ofs, text, note = LIST_LINE.match(line).groups()
         opened = f"{seg}:{ofs}" if seg != "-" else ""
         if note:
             opened = (opened + " (" + note + ")") if opened else note
-        rows.append([name, size, block, opened])
+        rows.append([name, size, block, opened, text])
     return rows
 
 
@@ -361,17 +413,56 @@ class MapTest(unittest.TestCase):
                        capture_output=True)
         return image
 
+    def odd_names_image(self, folder):
+        """Names with control bytes and bytes past ASCII: the listing writes
+        them escaped, and so must the map."""
+        image = folder / "odd.img"
+        tool = str(ARGS.didi_image)
+        subprocess.run([tool, "new", image, "--size", "0x40000"], check=True)
+        for name, at in ((b"Q\x07\x08\x7f", "0x1C400"), (b"N\xe9<b>", "0x1C800")):
+            subprocess.run([tool.encode(), b"add", bytes(image), name, b"100", b"--at", at.encode()],
+                           check=True, capture_output=True)
+        return image
+
     def test_entries_are_those_of_didi_image_list(self):
         with tempfile.TemporaryDirectory() as folder:
-            images = [self.hiding_image(pathlib.Path(folder)), ARGS.demo]
+            images = [self.hiding_image(pathlib.Path(folder)),
+                      self.odd_names_image(pathlib.Path(folder)), ARGS.demo]
             images += sorted(ARGS.scenarios.glob("*.img"))
             for image in images:
                 with self.subTest(image.name):
                     page = Page()
                     page.open_file(image)
-                    rows = [[name, size, block.split("..")[0], opened]
-                            for name, size, block, opened in page.map_rows()]
+                    rows = [[name, size, block.split("..")[0], opened, text]
+                            for name, size, block, opened, text in page.map_rows()]
                     self.assertEqual(rows, listed(image))
+
+    def test_every_block_is_seen_and_named(self):
+        for width in (1280, 360):
+            with self.subTest(width):
+                at_width(width)
+                page = Page()  # the demo image: BIG fills most of the window and runs past it
+                blocks = boxes("#stretch .block")
+                labels = boxes("#labels .label")
+                rows = page.map_rows()
+                self.assertEqual(len(blocks), len(rows))
+                self.assertEqual([label["text"].rstrip(" \u2192") for label in labels],
+                                 [row[0] for row in rows])
+                bar = boxes("#stretch")[0]
+                for block in blocks:
+                    self.assertGreaterEqual(block["right"] - block["left"], 7)
+                    self.assertLessEqual(block["right"], bar["right"] + 0.5)
+                for a, b in itertools.combinations(labels, 2):
+                    apart = (a["right"] <= b["left"] or b["right"] <= a["left"]
+                             or a["bottom"] <= b["top"] or b["bottom"] <= a["top"])
+                    self.assertTrue(apart, (a["text"], b["text"]))
+                for label in labels:
+                    self.assertLessEqual(label["right"], bar["right"] + 0.5)
+                beyond = page.value("Array.from(document.querySelectorAll('#stretch .block.beyond'),"
+                                    " b => b.dataset.index)")
+                self.assertEqual([rows[int(i)][0] for i in beyond], ['"BIG"'])
+                self.assertTrue(labels[int(beyond[0])]["text"].endswith("\u2192"))
+        BROWSER.call("Emulation.clearDeviceMetricsOverride")
 
     def test_found_block_and_written_bytes_are_marked(self):
         page = Page()  # the demo image
@@ -379,7 +470,7 @@ class MapTest(unittest.TestCase):
             press_on_keypad(BROWSER, key)
         found = page.value("Array.from(document.querySelectorAll('#files tr.found'),"
                            " row => row.cells[0].textContent)")
-        self.assertEqual(found, ["HELLO"])
+        self.assertEqual(found, ['"HELLO"'])
         self.assertEqual(page.value("document.querySelectorAll('#stretch .written').length"), 0)
         for key in keypad_keys(b"HI\x00\x1c"):
             press_on_keypad(BROWSER, key)
@@ -387,6 +478,90 @@ class MapTest(unittest.TestCase):
                              " mark => mark.dataset.at)")
         hello_data = 0x1C200 + 18
         self.assertEqual(written, [str(hello_data + i) for i in range(3)])
+        for mark in boxes("#stretch .written"):
+            self.assertGreaterEqual(mark["right"] - mark["left"], 6)
+        # The data area's text column shows what was saved, once the run has
+        # ended, and on the next run of the image as it now stands.
+        hello = [row for row in page.map_rows() if row[0] == '"HELLO"'][0]
+        self.assertEqual(hello[4], '"HI"')
+        press_on_keypad(BROWSER, (ord("x"), 0))
+        self.assertEqual(page.state(), "ended")
+        BROWSER.click("#again")
+        page.wait_run(2)
+        hello = [row for row in page.map_rows() if row[0] == '"HELLO"'][0]
+        self.assertEqual(hello[4], '"HI"')
+
+
+def at_width(width):
+    """The page's viewport made width pixels wide, as on a screen that size."""
+    BROWSER.call("Emulation.setDeviceMetricsOverride", width=width, height=900,
+                 deviceScaleFactor=1, mobile=False)
+
+
+def boxes(selector):
+    """The rendered boxes of the elements selector finds: left, top, right,
+    bottom, and the text each shows."""
+    return BROWSER.evaluate(
+        f"Array.from(document.querySelectorAll({json.dumps(selector)}), e => {{"
+        " const r = e.getBoundingClientRect();"
+        " return {left: r.left, top: r.top, right: r.right, bottom: r.bottom,"
+        " text: e.textContent}; })"
+    )
+
+
+class LayoutTest(unittest.TestCase):
+    """The keypad as the device lays it out, and the page within the screen
+    at a desktop's width and a phone's."""
+
+    def tearDown(self):
+        BROWSER.call("Emulation.clearDeviceMetricsOverride")
+
+    def key(self, keys, label):
+        return next(box for box in keys if box["text"].split(" ")[0] == label)
+
+    def test_keypad_blocks(self):
+        for width in (1000, 360):
+            with self.subTest(width):
+                at_width(width)
+                Page()
+                keys = boxes("#keypad .key")
+                rows = ["789", "456", "123", "0."]
+                for upper, lower in zip(rows, rows[1:]):
+                    above, below = self.key(keys, upper[0]), self.key(keys, lower[0])
+                    self.assertAlmostEqual(above["left"], below["left"], delta=1)
+                    self.assertLess(above["bottom"], below["top"])
+                for row in rows:
+                    tops = [self.key(keys, label)["top"] for label in row]
+                    lefts = [self.key(keys, label)["left"] for label in row]
+                    self.assertEqual(len(set(tops)), 1, row)
+                    self.assertEqual(lefts, sorted(lefts), row)
+                digits = [self.key(keys, label) for label in "0123456789."]
+                letters = [box for box in keys if box["text"][0] in "ABCDEFGHIJKLSTXY"
+                           and len(box["text"].split(" ")[0]) == 1]
+                self.assertEqual(len(letters), 16)
+                # The letters apart from the digits, the function keys beside them.
+                self.assertTrue(all(a["right"] < min(d["left"] for d in digits)
+                                    or a["bottom"] < min(d["top"] for d in digits)
+                                    for a in letters))
+                for label in ("Enter", "Shift", "Alt", "Del"):
+                    self.assertGreater(self.key(keys, label)["left"],
+                                       max(d["right"] for d in digits), label)
+
+    def test_fits_the_width(self):
+        for width in (1000, 360):
+            with self.subTest(width):
+                at_width(width)
+                page = Page()
+                inner = page.value("document.documentElement.clientWidth")
+                self.assertLessEqual(page.value("document.documentElement.scrollWidth"), inner)
+                for selector in ("#device", "#keypad .key", "#screen", "#stretch", "#labels .label",
+                                 ".files", ".choices > *"):
+                    for box in boxes(selector):
+                        self.assertLessEqual(box["right"], inner + 0.5, selector)
+                        self.assertGreaterEqual(box["left"], -0.5, selector)
+                if width == 1000:  # the image's choices on one line
+                    tops = {round(box["top"]) for box in boxes(".choices button")}
+                    self.assertEqual(len(tops), 1)
 
 
 class PolicyTest(unittest.TestCase):
@@ -421,7 +596,8 @@ class PolicyTest(unittest.TestCase):
         try:
             page = Page()
             self.assertEqual(page.value("window.didiViolations"), [])
-            self.assertEqual(page.value("getComputedStyle(document.body).maxWidth"), "832px")
+            self.assertEqual(page.value("getComputedStyle(document.getElementById('keypad')).display"),
+                             "flex")
         finally:
             BROWSER.call("Page.removeScriptToEvaluateOnNewDocument",
                          identifier=watch["identifier"])

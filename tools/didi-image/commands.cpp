@@ -115,14 +115,6 @@ void warn_hidden(const Bytes& before, const Bytes& after, const MemoryFile& adde
   }
 }
 
-std::string text_of(const Bytes& bytes, const MemoryFile& file) {
-  std::string text;
-  for (uint32_t at = file.data_start(); at < file.data_end() && bytes[at] != 0; ++at) {
-    text += static_cast<char>(bytes[at]);
-  }
-  return text;
-}
-
 void print_hex(const Bytes& bytes, const MemoryFile& file) {
   for (uint32_t row = file.data_start(); row < file.data_end(); row += 16) {
     std::printf("%s ", hex(row).c_str());
@@ -214,7 +206,7 @@ int command_list(const Invocation& invocation) {
     if (!note.empty()) note = "  (" + note + ")";
     std::printf("%-10s %5u  %-7s  %-6s %-5s %s%s\n", quoted(file.name).c_str(), file.size,
                 hex(file.block_start()).c_str(), seg.c_str(), ofs.c_str(),
-                quoted(text_of(bytes, file)).c_str(), note.c_str());
+                quoted(image::data_text(bytes, file)).c_str(), note.c_str());
   }
   return status_ok;
 }
@@ -226,7 +218,7 @@ int command_show(const Invocation& invocation) {
     if (invocation.hex) {
       print_hex(bytes, file);
     } else {
-      std::printf("%s\n", image::escaped(text_of(bytes, file)).c_str());
+      std::printf("%s\n", image::escaped(image::data_text(bytes, file)).c_str());
     }
     return status_ok;
   }

@@ -8,25 +8,34 @@
 
   const screenColumns = 40;
   const screenRows = 16;
-  // FFFF:FFFF, the highest address a segment:offset pair names, is byte
-  // 0x10FFEF: a longer file is not an image of real-mode memory.
-  const realModeBytes = 0x10fff0;
 
   function decodeBase64(id) {
     const text = $(id).textContent.trim();
     return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
   }
 
-  const dialogueModule = WebAssembly.compile(decodeBase64("dialogue-module"));
-  const mapModule = WebAssembly.compile(decodeBase64("map-module"));
-
-  async function demoImage() {
-    const gzipped = new Blob([decodeBase64("demo-image")]);
+  // The bytes of an embedded file, gzipped to keep the page small (the
+  // modules to less than half).
+  async function unzipped(id) {
+    const gzipped = new Blob([decodeBase64(id)]);
     const stream = gzipped.stream().pipeThrough(new DecompressionStream("gzip"));
-    return new Uint8Array(await new Response(stream).arrayBuffer());
+    return new Response(stream).arrayBuffer();
   }
 
-  const hex = (value) => "0x" + value.toString(16).toUpperCase().padStart(5, "0");
+  const dialogueModule = unzipped("dialogue-module").then((bytes) => WebAssembly.compile(bytes));
+  const mapModule = unzipped("map-module").then((bytes) => WebAssembly.compile(bytes));
+
+  async function demoImage() {
+    return new Blob([await unzipped("demo-image")]);
+  }
+
+  // Text from a file (a memory file's name, a file's own name) kept apart
+  // from the page's text around it, whatever its direction.
+  function isolated(text) {
+    const element = document.createElement("bdi");
+    element.textContent = text;
+    return element;
+  }
 
   // The device's text screen: CR to the line's start, LF down a line
   // (scrolling at the bottom), 08h one column left without erasing.
@@ -98,16 +107,19 @@
   }
 
   // The image the next run works on, and the run under way, which keeps the
-  // image it started on.
-  let image = null; // { name, bytes }
+  // image it started on. An image is its file (a Blob, of any size), its
+  // length, and head, the bytes from address 0 to the end of the stretch a
+  // found memory file can reach: all that the dialogue and the map read.
+  let image = null; // { name, blob, size, head }
   let run = null;
 
   function setState(state) {
     document.body.dataset.state = state;
   }
 
-  function showProblem(text) {
-    $("problem").textContent = text;
+  // Shows a problem made of texts and isolated names.
+  function showProblem(...parts) {
+    $("problem").replaceChildren(...parts);
   }
 
   function offerDownload() {
@@ -115,9 +127,9 @@
     run.offered = true;
     const link = $("download");
     if (link.href) URL.revokeObjectURL(link.href);
-    link.href = URL.createObjectURL(new Blob([run.saved]));
+    link.href = URL.createObjectURL(run.saved.blob);
     link.download = run.image.name;
-    link.textContent = `Download ${run.image.name}, with the string saved`;
+    link.replaceChildren("Download ", isolated(run.image.name), ", with the string saved");
     link.hidden = false;
   }
 
@@ -162,16 +174,20 @@
       save(segmentBase, offset, at, count) {
         const bytes = memory().slice(at, at + count);
         const places = Array.from(bytes, (_, i) => segmentBase + ((offset + i) & 0xffff));
-        if (places.some((place) => place >= current.image.bytes.length)) {
+        if (places.some((place) => place >= current.image.size)) {
           throw new Finished(
             2,
             `didi: ${current.image.name}: cannot save the example string: ` +
               "it would reach past the end of the image",
           );
         }
-        const changed = current.image.bytes.slice();
+        // Every place lies in the head: the download is the changed head and
+        // the rest of the file as it was.
+        const changed = current.image.head.slice();
         places.forEach((place, i) => (changed[place] = bytes[i]));
-        current.saved = changed;
+        const { name, blob, size } = current.image;
+        current.saved = { name, size, head: changed,
+                          blob: new Blob([changed, blob.slice(changed.length)]) };
         current.written = places;
         current.found = { seg: segmentBase >> 4, ofs: offset };
         showMap(changed, current);
@@ -190,7 +206,7 @@
     const shown = /Segm:(\d+)\r\nOfs :(\d+)\r\n/.exec(text);
     if (!shown) return;
     current.found = { seg: Number(shown[1]), ofs: Number(shown[2]) };
-    showMap(current.image.bytes, current);
+    showMap(current.image.head, current);
   }
 
   // Runs the dialogue until it waits for a key or ends.
@@ -225,7 +241,7 @@
     const status = $("status");
     if (finished.status === 0 && current.saved) {
       offerDownload();
-      if (image === current.image) image = { name: image.name, bytes: current.saved };
+      if (image === current.image) image = current.saved;
       status.textContent = "Exit status 0: the string was saved.";
     } else {
       withdrawDownload();
@@ -234,7 +250,7 @@
         (finished.status === 1 ? "refused; the image is unchanged." : "the image is unchanged.");
     }
     if (finished.message) showProblem(finished.message);
-    showMap(current.saved || current.image.bytes, current);
+    showMap((current.saved || current.image).head, current);
   }
 
   async function startRun() {
@@ -257,8 +273,8 @@
     );
     const start = current.exports.memory_view_start();
     view.fill(0xff);
-    view.set(current.image.bytes.subarray(start, start + view.length));
-    showMap(current.image.bytes, current);
+    view.set(current.image.head.subarray(start, start + view.length));
+    showMap(current.image.head, current);
     advance(current, () => current.exports.run());
     $("screen").focus();
   }
@@ -291,31 +307,35 @@
     return new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
   }
 
+  // The keys in their blocks (letter, digit, function), as the module lists them.
   function drawKeypad() {
-    const pad = $("keypad");
-    const words = new DataView(keys.memory.buffer);
-    const size = 16; // a KeypadKey: three pointers and the word
-    for (let i = 0, at = keys.keypad_keys(); i < keys.keypad_key_count(); i++, at += size) {
-      const label = cString(keys.memory, words.getUint32(at, true));
-      const letter = cString(keys.memory, words.getUint32(at + 4, true));
-      const word = words.getUint32(at + 12, true);
+    const blocks = ["letters", "digits", "functions"].map((name) => {
+      const block = document.createElement("div");
+      block.className = name;
+      return block;
+    });
+    const text = (accessor, i) => cString(keys.memory, accessor(i));
+    for (let i = 0; i < keys.keypad_key_count(); i++) {
+      const word = keys.keypad_word(i);
+      const letter = text(keys.keypad_letter, i);
       const button = document.createElement("button");
       button.type = "button";
-      button.className = word > 0xff ? "key wide" : "key";
+      button.className = word > 0xff ? "key function" : "key";
       button.dataset.word = String(word);
-      button.append(label);
+      button.append(text(keys.keypad_label, i));
       if (letter) {
         const small = document.createElement("small");
         small.textContent = letter === " " ? "\u2423" : letter; // the open box of a space
-        button.append(small);
+        button.append(" ", small);
       }
-      button.setAttribute("aria-label", cString(keys.memory, words.getUint32(at + 8, true)));
+      button.setAttribute("aria-label", text(keys.keypad_spoken, i));
       button.addEventListener("click", () => {
         keyForRun(word);
         $("screen").focus();
       });
-      pad.append(button);
+      blocks[keys.keypad_block(i)].append(button);
     }
+    $("keypad").replaceChildren(...blocks);
   }
 
   // The BIOS's word for a key event, or null for a key that gives none.
@@ -345,46 +365,57 @@
   }
 
   // ----- Opening images.
-  // Why a file is no memory image, or "" when it may be one.
+  // Why a file is no memory image, as parts of a message, or null when it
+  // may be one. A file of any length may be: emulators' dumps run on past
+  // real-mode memory.
   async function problemWith(name, length) {
     const window = await scanWindow();
     if (length === 0) {
-      return `${name} is empty: a memory image holds the machine's memory from address 0 on.`;
-    }
-    if (length > realModeBytes) {
-      return `${name} is ${length} bytes, more than real-mode memory (${realModeBytes} bytes): ` +
-        "it is not a memory image.";
+      return [isolated(name),
+              " is empty: a memory image holds the machine's memory from address 0 on."];
     }
     if (length <= window.start) {
-      return `${name} is ${length} bytes: it ends before the scan window ` +
-        `${hex(window.start)}..${hex(window.end - 1)}, where memory files are looked for, ` +
-        "so it is not a memory image.";
+      return [isolated(name), ` is ${length} bytes: it ends before the scan window ` +
+              `${await hexText(window.start)}..${await hexText(window.end - 1)}, ` +
+              "where memory files are looked for, so it is not a memory image."];
     }
-    return "";
+    return null;
   }
 
   // Whether the file may be an image; if not, says why, and nothing changes.
   async function acceptable(name, length) {
     const problem = await problemWith(name, length);
-    if (problem) showProblem(problem + " Nothing was changed.");
+    if (problem) showProblem(...problem, " Nothing was changed.");
     return !problem;
   }
 
-  async function openImage(name, bytes) {
-    if (!(await acceptable(name, bytes.length))) return;
-    showProblem("");
-    image = { name, bytes };
-    $("image-name").textContent = `Image: ${name}, ${bytes.length} bytes.`;
-    await startRun();
+  // The image in blob: the stretch the program can reach is read, the rest
+  // stays in the file until a download copies it.
+  async function imageOf(name, blob) {
+    const reach = keys.memory_view_start() + keys.memory_view_bytes();
+    const head = new Uint8Array(await blob.slice(0, Math.min(blob.size, reach)).arrayBuffer());
+    return { name, blob, size: blob.size, head };
   }
 
-  async function openFile(file) {
-    if (!file || !(await acceptable(file.name, file.size))) return;
+  async function openImage(name, blob) {
+    if (!(await acceptable(name, blob.size))) return false;
+    let opened;
     try {
-      await openImage(file.name, new Uint8Array(await file.arrayBuffer()));
+      opened = await imageOf(name, blob);
     } catch (error) {
-      showProblem(`${file.name} cannot be read: ${error.message}. Nothing was changed.`);
+      showProblem(isolated(name), ` cannot be read: ${error.message}. Nothing was changed.`);
+      return false;
     }
+    showProblem("");
+    image = opened;
+    $("image-name").replaceChildren("Image: ", isolated(name), `, ${blob.size} bytes.`);
+    await startRun();
+    return true;
+  }
+
+  // A file refused leaves the chooser empty: "Image:" names the image in use.
+  async function openFile(file) {
+    if (file && !(await openImage(file.name, file))) $("chooser").value = "";
   }
 
   // ----- The map: the scan window to scale, and didi-image's listing of it.
@@ -404,62 +435,96 @@
     const room = exports.image_room(bytes.length);
     new Uint8Array(exports.memory.buffer, room, bytes.length).set(bytes);
     const count = exports.list_files();
-    const size = exports.entry_bytes();
-    const view = new DataView(exports.memory.buffer, exports.file_entries(), count * size);
+    const text = (accessor, i) => cString(exports.memory, accessor(i));
     const files = [];
     for (let i = 0; i < count; i++) {
-      const word = (k) => view.getUint32(i * size + 4 * k, true);
-      const nameBytes = new Uint8Array(view.buffer, view.byteOffset + i * size + 32, 9);
-      const name = String.fromCharCode(...nameBytes.slice(0, nameBytes.indexOf(0)));
       files.push({
-        blockStart: word(0), nameAt: word(1), size: word(2),
-        kind: ["opens", "met earlier", "size mismatch"][word(3)],
-        seg: word(5), ofs: word(6), name, note: cString(exports.memory, exports.file_note(i)),
+        blockStart: exports.file_block_start(i),
+        blockEnd: exports.file_block_end(i),
+        nameAt: exports.file_name_at(i),
+        opens: exports.file_opens(i) === 1,
+        seg: exports.file_seg(i),
+        ofs: exports.file_ofs(i),
+        texts: [exports.file_name, exports.file_size, exports.file_block, exports.file_opened,
+                exports.file_text].map((accessor) => text(accessor, i)),
       });
     }
     return files;
   }
 
-  // Places a mark for linear from..to - 1 on the drawing of the scan window.
+  async function hexText(value) {
+    const exports = (await mapInstance).exports;
+    return cString(exports.memory, exports.hex_of(value));
+  }
+
+  // Places a mark for linear from..to - 1 on the drawing of the scan window,
+  // in percent of it; the style sheet gives every mark a width to see.
   function place(element, from, to, window) {
     const span = window.end - window.start;
     const start = Math.max(from, window.start);
     const end = Math.min(to, window.end);
-    element.style.left = `${((start - window.start) / span) * 100}%`;
-    element.style.width = `max(2px, ${((end - start) / span) * 100}%)`;
+    const left = ((start - window.start) / span) * 100;
+    element.style.left = `min(${left}%, calc(100% - var(--least)))`;
+    element.style.width = `${((end - start) / span) * 100}%`;
+    return left;
   }
 
+  // Lays the labels out under the bar, each at its block's start, kept
+  // inside the bar's width, in the first lane where it meets no other.
+  function layLabels(labels) {
+    const width = $("labels").clientWidth;
+    const lanes = []; // each lane's right end, in pixels
+    for (const [label, left] of labels) {
+      const wide = label.offsetWidth;
+      const at = Math.max(0, Math.min((left / 100) * width, width - wide));
+      let lane = lanes.findIndex((end) => end <= at);
+      if (lane < 0) lane = lanes.push(0) - 1;
+      lanes[lane] = at + wide + 6;
+      label.style.left = `${at}px`;
+      label.style.top = `${lane * 1.3}rem`;
+    }
+    $("labels").style.height = `${Math.max(1, lanes.length) * 1.3}rem`;
+  }
+
+  let shownMap = null; // what showMap drew last, drawn again when the page's width changes
+  let mapsAsked = 0; // a drawing asked for after another makes the other give up
+
   async function showMap(bytes, current) {
+    shownMap = [bytes, current];
+    const asked = ++mapsAsked;
     const files = await listFiles(bytes);
     const window = await scanWindow();
+    if (asked !== mapsAsked) return;
     const found = current && current.found;
     const stretch = $("stretch");
     const rows = $("files").tBodies[0];
     stretch.replaceChildren();
+    $("labels").replaceChildren();
     rows.replaceChildren();
-    for (const file of files) {
-      const block = document.createElement("div");
-      const blockStart = file.blockStart;
-      block.className = "block" + (file.kind === "opens" ? "" : " hidden");
-      block.title = `${file.name}: ${hex(blockStart)}..${hex(blockStart + file.size - 1)}`;
-      place(block, blockStart, blockStart + file.size, window);
-      const shown = Math.min(blockStart + file.size, window.end) - Math.max(blockStart, window.start);
-      if (shown >= (window.end - window.start) / 20) block.textContent = file.name;
-      stretch.append(block);
+    const labels = [];
+    files.forEach((file, index) => {
+      const isFound = found && file.opens && found.seg === file.seg && found.ofs === file.ofs;
+      const [name, , block] = file.texts;
+      const beyond = file.blockEnd > window.end;
+      const mark = document.createElement("div");
+      mark.className = "block" + (file.opens ? "" : " hidden") + (isFound ? " found" : "") +
+        (beyond ? " beyond" : "");
+      mark.dataset.index = String(index);
+      mark.title = `${name}: ${block}`;
+      const left = place(mark, file.blockStart, file.blockEnd, window);
+      stretch.append(mark);
+      const label = document.createElement("span");
+      label.className = "label" + (isFound ? " found" : "");
+      label.dataset.index = String(index);
+      label.textContent = name + (beyond ? " \u2192" : "");
+      $("labels").append(label);
+      labels.push([label, left]);
       const row = rows.insertRow();
       row.dataset.nameAt = String(file.nameAt);
-      // As didi-image list says it: the address didi shows and its warning,
-      // or why didi does not open the file.
-      const address = `${file.seg}:${file.ofs}` + (file.note ? ` (${file.note})` : "");
-      const opened = file.kind === "opens" ? address : file.note;
-      for (const text of [file.name, String(file.size), `${hex(blockStart)}..${hex(blockStart + file.size - 1)}`, opened]) {
-        row.insertCell().textContent = text;
-      }
-      if (found && file.kind === "opens" && found.seg === file.seg && found.ofs === file.ofs) {
-        block.classList.add("found");
-        row.classList.add("found");
-      }
-    }
+      for (const text of file.texts) row.insertCell().textContent = text;
+      if (isFound) row.classList.add("found");
+    });
+    layLabels(labels);
     if (current && current.written) {
       for (const at of current.written) {
         const mark = document.createElement("div");
@@ -475,13 +540,14 @@
   async function start() {
     keys = await keyTables;
     const window = await scanWindow();
-    $("axis-start").textContent = hex(window.start);
-    $("axis-end").textContent = hex(window.end - 1);
+    $("axis-start").textContent = await hexText(window.start);
+    $("axis-end").textContent = await hexText(window.end - 1);
     drawKeypad();
     $("device").addEventListener("keydown", onKeyDown);
     $("chooser").addEventListener("change", (event) => openFile(event.target.files[0]));
     $("demo").addEventListener("click", async () => openImage("demo.img", await demoImage()));
     $("again").addEventListener("click", () => image && startRun());
+    addEventListener("resize", () => shownMap && showMap(...shownMap));
     document.addEventListener("dragover", (event) => event.preventDefault());
     document.addEventListener("drop", (event) => {
       event.preventDefault();
