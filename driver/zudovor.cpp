@@ -32,6 +32,8 @@ int32_t atoi(const char* text) {
   return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
+FarAddress DataP;
+
 int16_t main() {
   char FileNameStr[format::max_name + 1];
   char FileSizeStr[max_size_digits + 1];
@@ -53,13 +55,14 @@ int16_t main() {
   if (ExitCode == file_not_found) refuse("File not found.");
   if (ExitCode == file_size_mismatch) refuse("File size doesn't match.");
 
+  DataP.seg = r_seg;
+  DataP.ofs = r_ofs;
   clrscr();
   puts("File Address:");
-  printf("Segm:%u\n", r_seg);
-  printf("Ofs :%u\n", r_ofs);
+  printf("Segm:%u\n", DataP.seg);
+  printf("Ofs :%u\n", DataP.ofs);
   printf("Enter example string to save:\n");
   get_str(ExStr, max_example, letters_upper);
-  FarAddress DataP = {r_seg, r_ofs};
   _fstrcpy(DataP, ExStr);
   printf("Done.\n");
   anykey();

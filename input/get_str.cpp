@@ -6,8 +6,6 @@
 namespace didi {
 namespace {
 
-const uint8_t lower_case = 0x20;
-
 // Within a call the case is DnCase's alone, and the mode is letters or
 // digits: letters_lower becomes letter_mode with DnCase set.
 const uint8_t letter_mode = letters_upper;
@@ -16,15 +14,6 @@ const uint8_t digit_mode = digits_only;
 // The letters that the digit keys 0..9 stand for in letter mode. Every help
 // text says so; a test holds them to what the editor stores.
 const char digit_letters[] = "ZUVWPQRMNO";
-
-struct Editor {
-  char* str;
-  int16_t size;
-  int16_t index;
-  uint8_t DnCase;
-  uint8_t ndone;
-  uint8_t mode;
-};
 
 uint8_t read_key() {
   uint16_t key = getch();
@@ -84,8 +73,16 @@ void extended_key(Editor& ed, uint8_t scan) {
 
 }  // namespace
 
+Editor editor;
+
 void get_str(char* str, int16_t size, uint8_t mode) {
-  Editor ed = {str, size, 0, 0, 1, mode};
+  Editor& ed = editor;
+  ed.str = str;
+  ed.size = size;
+  ed.index = 0;
+  ed.DnCase = 0;
+  ed.ndone = 1;
+  ed.mode = mode;
   if (ed.mode == letters_lower) {
     ed.DnCase = lower_case;
     ed.mode = letter_mode;

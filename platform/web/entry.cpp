@@ -5,6 +5,7 @@
 
 #include "commit.h"
 #include "console.h"
+#include "get_str.h"
 #include "memory_view.h"
 #include "page_keys.h"
 #include "page_view.h"
@@ -96,6 +97,31 @@ uint32_t bios_key_of(uint32_t length, uint32_t shift, uint32_t ctrl, uint32_t al
                        (ctrl != 0 ? didi::web::ctrl_held : 0) |
                        (alt != 0 ? didi::web::alt_held : 0);
   return didi::web::bios_key(key_name, length, modifiers);
+}
+
+// The editor's state, as the editor keeps it, for the keys and the status
+// line the page shows: whether it is reading an entry, in letter mode, in
+// lower case.
+DIDI_TO_PAGE(editor_reading) uint32_t editor_reading() {
+  return didi::editor_reading() ? 1 : 0;
+}
+
+DIDI_TO_PAGE(editor_letters) uint32_t editor_letters() {
+  return didi::editor.mode == didi::letters_upper ? 1 : 0;
+}
+
+DIDI_TO_PAGE(editor_lower_case) uint32_t editor_lower_case() {
+  return didi::editor.DnCase == didi::lower_case ? 1 : 0;
+}
+
+// The data area the dialogue found and shows, for the map to mark; the
+// segment is 0 until then (a data area lies above 0x1C000).
+DIDI_TO_PAGE(found_seg) uint32_t found_seg() {
+  return didi::DataP.seg;
+}
+
+DIDI_TO_PAGE(found_ofs) uint32_t found_ofs() {
+  return didi::DataP.ofs;
 }
 
 // The whole run; it ends in page::finish, which does not return.

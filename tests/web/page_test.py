@@ -564,6 +564,51 @@ class LayoutTest(unittest.TestCase):
                     self.assertEqual(len(tops), 1)
 
 
+class StateTest(unittest.TestCase):
+    """The editor's mode and case, as the editor has them, on the keys and in
+    the status line; nothing of them once the program has ended."""
+
+    def shown(self, page):
+        return page.value(
+            "(() => { const key = (label) => Array.from(document.querySelectorAll('#keypad .key'))"
+            ".find((k) => k.firstChild.textContent === label);"
+            " const letter = getComputedStyle(key('7').querySelector('small')).visibility;"
+            " return [document.getElementById('mode').textContent,"
+            " key('Shift').getAttribute('aria-pressed'), key('Alt').getAttribute('aria-pressed'),"
+            " letter]; })()"
+        )
+
+    def test_mode_and_case_follow_the_editor(self):
+        page = Page()  # at the name: letter mode, upper case
+        steps = [
+            (b"", ["Letters, upper case", "false", "false", "visible"]),
+            (b"\x00\x2a", ["Letters, lower case", "true", "false", "visible"]),
+            (b"\x00\x38", ["Digits", "false", "true", "hidden"]),
+            (b"\x00\x2a", ["Digits", "false", "true", "hidden"]),  # no case in digit mode
+            (b"\x00\x38", ["Letters, lower case", "true", "false", "visible"]),
+            (b"\x00\x2a", ["Letters, upper case", "false", "false", "visible"]),
+            (b"HELL9\x00\x1c", ["Digits", "false", "true", "hidden"]),  # the size's own mode
+            (b"200\x00\x1c", ["Letters, upper case", "false", "false", "visible"]),
+            (b"\x00\x1c", ["", "false", "false", "hidden"]),  # at the last key wait
+        ]
+        for keys, expected in steps:
+            with self.subTest(keys):
+                for key in keypad_keys(keys):
+                    press_on_keypad(BROWSER, key)
+                self.assertEqual(self.shown(page), expected)
+        press_on_keypad(BROWSER, (ord("x"), 0))
+        self.assertEqual(page.state(), "ended")
+        self.assertEqual(self.shown(page), ["", "false", "false", "hidden"])
+        cursor = page.value("getComputedStyle(document.querySelector('#screen .cursor'))"
+                            ".backgroundColor")
+        self.assertEqual(cursor, "rgba(0, 0, 0, 0)")
+
+    def test_no_address_is_read_from_the_output(self):
+        script = re.search(r"<script>(.*?)</script>", ARGS.page.read_text(encoding="utf-8"),
+                           re.S).group(1)
+        self.assertNotIn("Segm:", script)
+
+
 class PolicyTest(unittest.TestCase):
     """The page's policy allows its one script and its one style by their
     hashes and nothing else, and the page runs under it with no violation."""

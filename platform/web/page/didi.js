@@ -198,15 +198,28 @@
     };
   }
 
-  // The data area that the dialogue shows, once it has shown it: the block
-  // the map marks as the one found.
+  // The data area that the dialogue found, once it has: the block the map
+  // marks as the one found.
   function noteFoundBlock(current) {
-    if (current.found) return;
-    const text = String.fromCharCode(...current.transcript);
-    const shown = /Segm:(\d+)\r\nOfs :(\d+)\r\n/.exec(text);
-    if (!shown) return;
-    current.found = { seg: Number(shown[1]), ofs: Number(shown[2]) };
+    if (current.found || current.exports.found_seg() === 0) return;
+    current.found = { seg: current.exports.found_seg(), ofs: current.exports.found_ofs() };
     showMap(current.image.head, current);
+  }
+
+  // The editor's mode and case, as the editor has them now: on the Shift
+  // and Alt keys, on the digit keys' letters, and in the status line.
+  function showEditorState(current) {
+    const exports = current.exports;
+    const reading = !current.ended && exports.editor_reading() === 1;
+    const letters = reading && exports.editor_letters() === 1;
+    const lower = letters && exports.editor_lower_case() === 1;
+    const pad = $("keypad");
+    pad.dataset.mode = !reading ? "none" : letters ? "letters" : "digits";
+    for (const [word, pressed] of [[shiftWord, lower], [altWord, reading && !letters]]) {
+      pad.querySelector(`button[data-word="${word}"]`).setAttribute("aria-pressed", String(pressed));
+    }
+    $("mode").textContent = !reading ? "" :
+      letters ? `Letters, ${lower ? "lower" : "upper"} case` : "Digits";
   }
 
   // Runs the dialogue until it waits for a key or ends.
@@ -220,6 +233,7 @@
         // A fault of the page's own: the run is over, and nothing is offered.
         current.ended = true;
         setState("ended");
+        showEditorState(current);
         withdrawDownload();
         showProblem(`The page failed: ${error}. The image is unchanged.`);
       }
@@ -228,6 +242,7 @@
     if (current.sleeping) {
       current.sleeping = false;
       current.exports.asyncify_stop_unwind();
+      showEditorState(current);
       if (!performance.getEntriesByName("didi-first-key-wait").length) {
         performance.mark("didi-first-key-wait");
       }
@@ -238,6 +253,7 @@
   function finishRun(current, finished) {
     current.ended = true;
     setState("ended");
+    showEditorState(current);
     const status = $("status");
     if (finished.status === 0 && current.saved) {
       offerDownload();
@@ -301,6 +317,8 @@
     })
     .then((instance) => instance.exports);
   let keys = null; // keyTables, once at hand
+  let shiftWord = 0; // the codes of the keypad's Shift and Alt, as the module gives them
+  let altWord = 0;
 
   function cString(memory, at) {
     const bytes = new Uint8Array(memory.buffer, at);
@@ -329,6 +347,9 @@
         button.append(" ", small);
       }
       button.setAttribute("aria-label", text(keys.keypad_spoken, i));
+      const label = text(keys.keypad_label, i);
+      if (label === "Shift") shiftWord = word;
+      if (label === "Alt") altWord = word;
       button.addEventListener("click", () => {
         keyForRun(word);
         $("screen").focus();
