@@ -182,6 +182,27 @@ class Browser:
         )["result"]["objectId"]
         self.call("DOM.setFileInputFiles", files=paths, objectId=node)
 
+    def run_script(self, source):
+        """Runs a whole script in the page, as a script element would."""
+        result = self.call("Runtime.evaluate", expression=source, returnByValue=True)
+        if "exceptionDetails" in result:
+            raise BrowserError(f"the script failed: {result['exceptionDetails']}")
+
+    def set_width(self, width):
+        """The viewport made width pixels wide, as on a screen that size."""
+        self.call("Emulation.setDeviceMetricsOverride", width=width, height=900,
+                  deviceScaleFactor=1, mobile=False)
+
+    def natural_width(self):
+        self.call("Emulation.clearDeviceMetricsOverride")
+
+    def on_every_page(self, source):
+        """Runs source in every page opened from now on, before its own scripts."""
+        return self.call("Page.addScriptToEvaluateOnNewDocument", source=source)["identifier"]
+
+    def forget_on_every_page(self, identifier):
+        self.call("Page.removeScriptToEvaluateOnNewDocument", identifier=identifier)
+
     def drop_files(self, selector, paths):
         box = self._centre(selector)
         data = {"items": [], "files": paths, "dragOperationsMask": 1}

@@ -19,6 +19,7 @@ import time
 import unittest
 
 import devtools
+import marionette
 
 ARGS = None
 BROWSER = None
@@ -140,7 +141,9 @@ class Page:
         BROWSER.click("#download")
         target = DOWNLOADS / name
         deadline = time.monotonic() + timeout
-        while not (target.exists() and not list(DOWNLOADS.glob("*.crdownload"))):
+        # Chromium writes NAME.crdownload, Firefox an empty NAME and NAME.part.
+        while not (target.exists() and not list(DOWNLOADS.glob("*.crdownload"))
+                   and not list(DOWNLOADS.glob("*.part"))):
             if time.monotonic() > deadline:
                 raise AssertionError(f"{name} was not downloaded")
             time.sleep(0.02)
@@ -239,6 +242,8 @@ class KeyTest(unittest.TestCase):
             type_on_keyboard(BROWSER, key)
         before = page.transcript()
         BROWSER.evaluate("getSelection().selectAllChildren(document.getElementById('screen'))")
+        # As a keyboard sends it: Ctrl alone first, which is no key.
+        BROWSER.key("Control", "ControlLeft", 17, modifiers=2)
         BROWSER.key("c", "KeyC", 67, modifiers=2)
         BROWSER.evaluate("getSelection().removeAllRanges()")
         self.assertEqual(page.transcript(), before)
@@ -346,7 +351,10 @@ class FileTest(unittest.TestCase):
     def test_an_image_dropped_on_the_page(self):
         scenario = index()[0]
         page = Page()
-        BROWSER.drop_files("#screen", [str(ARGS.scenarios / (scenario["stem"] + ".img"))])
+        try:
+            BROWSER.drop_files("#screen", [str(ARGS.scenarios / (scenario["stem"] + ".img"))])
+        except NotImplementedError as missing:
+            self.skipTest(str(missing))
         page.wait_run(2)
         name = scenario["stem"] + ".img"
         self.assertIn(name, page.value("document.getElementById('image-name').textContent"))
@@ -462,7 +470,7 @@ class MapTest(unittest.TestCase):
                                     " b => b.dataset.index)")
                 self.assertEqual([rows[int(i)][0] for i in beyond], ['"BIG"'])
                 self.assertTrue(labels[int(beyond[0])]["text"].endswith("\u2192"))
-        BROWSER.call("Emulation.clearDeviceMetricsOverride")
+        BROWSER.natural_width()
 
     def test_found_block_and_written_bytes_are_marked(self):
         page = Page()  # the demo image
@@ -494,8 +502,7 @@ class MapTest(unittest.TestCase):
 
 def at_width(width):
     """The page's viewport made width pixels wide, as on a screen that size."""
-    BROWSER.call("Emulation.setDeviceMetricsOverride", width=width, height=900,
-                 deviceScaleFactor=1, mobile=False)
+    BROWSER.set_width(width)
 
 
 def boxes(selector):
@@ -514,7 +521,7 @@ class LayoutTest(unittest.TestCase):
     at a desktop's width and a phone's."""
 
     def tearDown(self):
-        BROWSER.call("Emulation.clearDeviceMetricsOverride")
+        BROWSER.natural_width()
 
     def key(self, keys, label):
         return next(box for box in keys if box["text"].split(" ")[0] == label)
@@ -609,6 +616,37 @@ class StateTest(unittest.TestCase):
         self.assertNotIn("Segm:", script)
 
 
+class AccessibilityTest(unittest.TestCase):
+    """axe-core, the standard check, finds no violation on the page at a
+    desktop's width and a phone's, waiting for a name and after a run."""
+
+    def violations(self):
+        BROWSER.run_script(ARGS.axe.read_text(encoding="utf-8"))
+        return BROWSER.evaluate(
+            # WCAG's "label in name" is among axe's experimental rules: asked for.
+            "axe.run(document, {resultTypes: ['violations'],"
+            " rules: {'label-content-name-mismatch': {enabled: true}}}).then((r) => r.violations.map("
+            "(v) => v.id + ' (' + v.impact + '): ' + v.nodes.map((n) => n.target.join(' '))"
+            ".join(', ')))", timeout=60)
+
+    def test_no_violation(self):
+        if ARGS.axe is None:
+            notice = "SKIPPED: axe-core not found (npm install --prefix build-npm axe-core)"
+            if os.environ.get("CI") == "true":
+                self.fail(notice.replace("SKIPPED", "FAILED under CI"))
+            self.skipTest(notice)
+        for width in (1280, 360):
+            with self.subTest(width):
+                at_width(width)
+                page = Page()
+                self.assertEqual(self.violations(), [])
+                for key in keypad_keys(b"HELL9\x00\x1c200\x00\x1cHI\x00\x1cx"):
+                    press_on_keypad(BROWSER, key)
+                self.assertEqual(page.state(), "ended")
+                self.assertEqual(self.violations(), [])
+        BROWSER.natural_width()
+
+
 class PolicyTest(unittest.TestCase):
     """The page's policy allows its one script and its one style by their
     hashes and nothing else, and the page runs under it with no violation."""
@@ -633,19 +671,22 @@ class PolicyTest(unittest.TestCase):
             digest = base64.b64encode(hashlib.sha256(texts[0].encode()).digest()).decode()
             allowed = policy[directive].replace(" 'wasm-unsafe-eval'", "")
             self.assertEqual(allowed, f"'sha256-{digest}'", directive)
-        watch = BROWSER.call(
-            "Page.addScriptToEvaluateOnNewDocument",
-            source="window.didiViolations = []; document.addEventListener("
-            "'securitypolicyviolation', (e) => didiViolations.push(e.violatedDirective));",
-        )
+        # Where the engine's driver can run a script ahead of the page's own,
+        # it listens for violations; on either, the style and the script act.
+        watching = hasattr(BROWSER, "on_every_page")
+        if watching:
+            watch = BROWSER.on_every_page(
+                "window.didiViolations = []; document.addEventListener("
+                "'securitypolicyviolation', (e) => didiViolations.push(e.violatedDirective));")
         try:
             page = Page()
-            self.assertEqual(page.value("window.didiViolations"), [])
+            if watching:
+                self.assertEqual(page.value("window.didiViolations"), [])
             self.assertEqual(page.value("getComputedStyle(document.getElementById('keypad')).display"),
                              "flex")
         finally:
-            BROWSER.call("Page.removeScriptToEvaluateOnNewDocument",
-                         identifier=watch["identifier"])
+            if watching:
+                BROWSER.forget_on_every_page(watch)
 
 
 def main():
@@ -656,16 +697,23 @@ def main():
     parser.add_argument("--didi-image", type=pathlib.Path, required=True)
     parser.add_argument("--scenarios", type=pathlib.Path, required=True)
     parser.add_argument("--demo", type=pathlib.Path, required=True)
+    parser.add_argument("--engine", choices=["chromium", "firefox"], default="chromium")
+    parser.add_argument("--axe", type=pathlib.Path, help="axe-core's axe.min.js")
     ARGS, rest = parser.parse_known_args()
-    chromium = devtools.find_chromium()
-    if chromium is None:
-        notice = "SKIPPED: chromium not found (apt-get install chromium)"
+    engines = {
+        "chromium": (devtools.find_chromium, devtools.Browser, "chromium"),
+        "firefox": (marionette.find_firefox, marionette.Browser, "firefox-esr"),
+    }
+    find, driver, package = engines[ARGS.engine]
+    program = find()
+    if program is None:
+        notice = f"SKIPPED: {ARGS.engine} not found (apt-get install {package})"
         if os.environ.get("CI") == "true":
             sys.exit(notice.replace("SKIPPED", "FAILED under CI"))
         print(notice)
         return
     DOWNLOADS = pathlib.Path(tempfile.mkdtemp(prefix="didi-downloads-"))
-    BROWSER = devtools.Browser(chromium, str(DOWNLOADS))
+    BROWSER = driver(program, str(DOWNLOADS))
     try:
         unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
     finally:

@@ -356,7 +356,11 @@
       });
       blocks[keys.keypad_block(i)].append(button);
     }
-    $("keypad").replaceChildren(...blocks);
+    // The function keys stay beside the digits wherever the letters go.
+    const numbers = document.createElement("div");
+    numbers.className = "numbers";
+    numbers.append(blocks[1], blocks[2]);
+    $("keypad").replaceChildren(blocks[0], numbers);
   }
 
   // The BIOS's word for a key event, or null for a key that gives none.
@@ -366,7 +370,8 @@
     if (name.length > room) return null;
     new Uint8Array(keys.memory.buffer, keys.key_name_room(), room).set(name);
     const held = [event.shiftKey, event.ctrlKey, event.altKey].map(Number);
-    const word = keys.bios_key_of(name.length, ...held);
+    // The module's i32 comes back signed: no_key is -1 until made unsigned.
+    const word = keys.bios_key_of(name.length, ...held) >>> 0;
     return word === 0xffffffff ? null : word;
   }
 

@@ -1,0 +1,192 @@
+"""Headless Firefox driven over Marionette, its own remote protocol on a
+local socket: each message is its length in decimal, a colon and that many
+bytes of JSON. The same few calls as devtools.Browser, so that the page's
+tests run on either engine. Python's standard library only."""
+import json
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+
+from devtools import BrowserError
+
+# WebDriver's codes for the keys the tests press, and for the modifiers
+# (as devtools' bits: 8 Shift, 2 Ctrl, 1 Alt).
+SPECIAL_KEYS = {
+    "Enter": "\ue007", "F6": "\ue036", "Tab": "\ue004", "ArrowLeft": "\ue012",
+    "Delete": "\ue017", "Backspace": "\ue003", "Escape": "\ue00c", "Control": "\ue009",
+    "Shift": "\ue008", "Alt": "\ue00a",
+}
+MODIFIER_KEYS = [(8, "\ue008"), (2, "\ue009"), (1, "\ue00a")]
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+# No answer the tests ask for comes near this.
+MOST_MESSAGE_BYTES = 16 << 20
+
+
+def find_firefox():
+    for name in ("firefox-esr", "firefox"):
+        path = shutil.which(name)
+        if path:
+            return path
+    return None
+
+
+class Browser:
+    """One Firefox with a fresh profile of its own, and one page in it."""
+
+    def __init__(self, firefox, downloads, start_seconds=60):
+        self.profile = tempfile.mkdtemp(prefix="didi-firefox-")
+        prefs = {
+            "marionette.port": 0,  # any free port, written to MarionetteActivePort
+            "browser.download.folderList": 2,
+            "browser.download.dir": downloads,
+            "browser.download.useDownloadDir": True,
+            "browser.download.always_ask_before_handling_new_types": False,
+            "browser.download.start_downloads_in_tmp_dir": False,
+            "browser.shell.checkDefaultBrowser": False,
+            "browser.startup.homepage_override.mstone": "ignore",
+            "datareporting.policy.dataSubmissionEnabled": False,
+            "toolkit.telemetry.reportingpolicy.firstRun": False,
+            "app.update.disabledForTesting": True,
+            "network.connectivity-service.enabled": False,
+        }
+        with open(os.path.join(self.profile, "user.js"), "w") as out:
+            for name, value in prefs.items():
+                out.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
+        self.process = subprocess.Popen(
+            [firefox, "--headless", "--marionette", "--no-remote", "--profile", self.profile,
+             "about:blank"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            env=dict(os.environ, MOZ_HEADLESS="1"),
+        )
+        self._next_id = 0
+        self._pending = b""
+        self.socket = self._connect(time.monotonic() + start_seconds)
+        self._read_message(time.monotonic() + 30)  # the greeting
+        self._command("WebDriver:NewSession", {"capabilities": {"alwaysMatch": {
+            "acceptInsecureCerts": True, "timeouts": {"script": 30000}}}})
+
+    def _connect(self, deadline):
+        port_file = os.path.join(self.profile, "MarionetteActivePort")
+        while True:
+            if self.process.poll() is not None:
+                raise BrowserError(f"Firefox ended with status {self.process.returncode}")
+            if os.path.exists(port_file):
+                text = open(port_file).read().strip()
+                if text.isdigit():
+                    try:
+                        return socket.create_connection(("127.0.0.1", int(text)), timeout=5)
+                    except OSError:
+                        pass
+            if time.monotonic() > deadline:
+                raise BrowserError("Firefox did not open its Marionette port in time")
+            time.sleep(0.05)
+
+    def close(self):
+        try:
+            self._command("Marionette:Quit", {}, timeout=10)
+        except Exception:
+            pass
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.socket.close()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def _read_message(self, deadline):
+        while True:
+            head, colon, rest = self._pending.partition(b":")
+            if colon:
+                if not head.isdigit() or int(head) > MOST_MESSAGE_BYTES:
+                    raise BrowserError("Marionette sent a message that is not one")
+                if len(rest) >= int(head):
+                    self._pending = rest[int(head):]
+                    return json.loads(rest[: int(head)])
+            elif len(head) > 20:
+                raise BrowserError("Marionette sent a message that is not one")
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise BrowserError("the browser did not answer in time")
+            self.socket.settimeout(left)
+            try:
+                chunk = self.socket.recv(1 << 16)
+            except socket.timeout:
+                raise BrowserError("the browser did not answer in time") from None
+            if not chunk:
+                raise BrowserError("the browser closed its connection")
+            self._pending += chunk
+
+    def _command(self, name, params, timeout=30):
+        self._next_id += 1
+        body = json.dumps([0, self._next_id, name, params]).encode()
+        self.socket.sendall(str(len(body)).encode() + b":" + body)
+        deadline = time.monotonic() + timeout
+        while True:
+            message = self._read_message(deadline)
+            if message[0] == 1 and message[1] == self._next_id:
+                if message[2]:
+                    raise BrowserError(f"{name}: {message[2]}")
+                return message[3]
+
+    def evaluate(self, expression, timeout=30):
+        script = (
+            "const done = arguments[arguments.length - 1];"
+            f" Promise.resolve().then(() => ({expression}))"
+            ".then((value) => done({value}), (error) => done({error: String(error)}));"
+        )
+        answer = self._command("WebDriver:ExecuteAsyncScript",
+                               {"script": script, "args": []}, timeout=timeout + 5)["value"]
+        if "error" in answer:
+            raise BrowserError(f"{expression}: {answer['error']}")
+        return answer.get("value")
+
+    def run_script(self, source):
+        """Runs a whole script in the page's own global, as a script element
+        would."""
+        self._command("WebDriver:ExecuteScript", {"script": source, "args": [],
+                                                  "sandbox": None}, timeout=60)
+
+    def wait_for(self, expression, timeout=10):
+        deadline = time.monotonic() + timeout
+        while not self.evaluate(expression):
+            if time.monotonic() > deadline:
+                raise BrowserError(f"timed out waiting for {expression}")
+            time.sleep(0.01)
+
+    def open(self, url):
+        self._command("WebDriver:Navigate", {"url": url})
+
+    def _element(self, selector):
+        found = self._command("WebDriver:FindElement",
+                              {"using": "css selector", "value": selector})
+        return found["value"][ELEMENT]
+
+    def click(self, selector):
+        self._command("WebDriver:ElementClick", {"id": self._element(selector)})
+
+    def key(self, key, code, virtual, text="", modifiers=0):
+        held = [value for bit, value in MODIFIER_KEYS if modifiers & bit]
+        value = SPECIAL_KEYS.get(key, key)
+        steps = [{"type": "keyDown", "value": k} for k in held]
+        steps += [{"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}]
+        steps += [{"type": "keyUp", "value": k} for k in reversed(held)]
+        self._command("WebDriver:PerformActions",
+                      {"actions": [{"type": "key", "id": "keyboard", "actions": steps}]})
+        self._command("WebDriver:ReleaseActions", {})
+
+    def set_files(self, selector, paths):
+        self._command("WebDriver:ElementSendKeys",
+                      {"id": self._element(selector), "text": "\n".join(paths)})
+
+    def drop_files(self, selector, paths):
+        raise NotImplementedError("WebDriver cannot drop a file on a page")
+
+    def set_width(self, width):
+        self._command("WebDriver:SetWindowRect", {"width": width, "height": 900})
+
+    def natural_width(self):
+        self.set_width(1280)
