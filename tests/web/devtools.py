@@ -21,7 +21,18 @@ def find_chromium():
     return None
 
 
-class Browser:
+class Polling:
+    """What both engines' drivers wait by: an expression polled in the page."""
+
+    def wait_for(self, expression, timeout=10):
+        deadline = time.monotonic() + timeout
+        while not self.evaluate(expression):
+            if time.monotonic() > deadline:
+                raise BrowserError(f"timed out waiting for {expression}")
+            time.sleep(0.01)
+
+
+class Browser(Polling):
     """One browser with a fresh profile of its own, and one page in it."""
 
     def __init__(self, chromium, downloads):
@@ -137,13 +148,6 @@ class Browser:
         if "exceptionDetails" in result:
             raise BrowserError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
-
-    def wait_for(self, expression, timeout=10):
-        deadline = time.monotonic() + timeout
-        while not self.evaluate(expression):
-            if time.monotonic() > deadline:
-                raise BrowserError(f"timed out waiting for {expression}")
-            time.sleep(0.01)
 
     def open(self, url):
         self.events.clear()

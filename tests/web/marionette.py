@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import time
 
-from devtools import BrowserError
+from devtools import BrowserError, Polling
 
 # WebDriver's codes for the keys the tests press, and for the modifiers
 # (as devtools' bits: 8 Shift, 2 Ctrl, 1 Alt).
@@ -33,7 +33,7 @@ def find_firefox():
     return None
 
 
-class Browser:
+class Browser(Polling):
     """One Firefox with a fresh profile of its own, and one page in it."""
 
     def __init__(self, firefox, downloads, start_seconds=60):
@@ -149,13 +149,6 @@ class Browser:
         would."""
         self._command("WebDriver:ExecuteScript", {"script": source, "args": [],
                                                   "sandbox": None}, timeout=60)
-
-    def wait_for(self, expression, timeout=10):
-        deadline = time.monotonic() + timeout
-        while not self.evaluate(expression):
-            if time.monotonic() > deadline:
-                raise BrowserError(f"timed out waiting for {expression}")
-            time.sleep(0.01)
 
     def open(self, url):
         self._command("WebDriver:Navigate", {"url": url})
