@@ -189,7 +189,6 @@
         current.saved = { name, size, head: changed,
                           blob: new Blob([changed, blob.slice(changed.length)]) };
         current.written = places;
-        current.found = { seg: segmentBase >> 4, ofs: offset };
         showMap(changed, current);
       },
       finish(status) {
