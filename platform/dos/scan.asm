@@ -94,32 +94,29 @@ next_stretch:
         jmp     short found
 
 matched:                                ; in the program's own memory?
+        sub     di, cx
+        inc     di                      ; DI: the text's first byte
         mov     dx, di
-        sub     dx, cx
-        inc     dx                      ; DX: the text's first byte
-        push    dx
         push    cx
         mov     cl, 4
         shr     dx, cl
         pop     cx
         mov     ax, es
-        add     dx, ax                  ; its paragraph, wrapping at 1 MiB
-        mov     ax, dx
-        sub     ax, ss:own_spans        ; as the 8086's addresses do
-        cmp     ax, ss:own_spans+2
+        add     dx, ax                  ; DX: its paragraph
+        mov     ax, dx                  ; in a span: paragraph - first below
+        sub     ax, ss:own_spans        ; count, wrapping at 1 MiB as the
+        cmp     ax, ss:own_spans+2      ; 8086's addresses do
         jb      own
         sub     dx, ss:own_spans+4
         cmp     dx, ss:own_spans+6
-        jb      own
-        pop     di
+        jae     found
+own:                                    ; on from the next offset: the text's
+        add     di, cx                  ; last byte one further on
+        jmp     short next_stretch
 found:
         pop     ds
         pop     bp
         ret
-own:                                    ; on from the next offset
-        pop     dx
-        inc     di
-        jmp     short next_stretch
 
 ; make_shifts: makes the table for the text unless it was made for it last.
 ; Call with: DS:SI = the text, CX = its length, 1 to 254, DS = DGROUP.
