@@ -178,6 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         SaveCase{"no_stop_reply", FakeStub::no_stop_reply, 2, "cannot stop the machine: " + late},
         SaveCase{"endless_ack", FakeStub::endless_ack, 2, not_saved + too_much + put_back},
+        // The late answer must not be taken for the next request's.
+        SaveCase{"answers_a_write_late", FakeStub::late_write, 2, not_saved + late + put_back},
         SaveCase{"bad_write_checksums", FakeStub::bad_write_checksums, 2,
                  not_saved + refused + put_back},
         SaveCase{"write_then_a_refused_read_back", FakeStub::refuses_read_back, 2,

@@ -40,6 +40,15 @@ Result lost(Remote& remote, int error) {
   return failed;
 }
 
+// An exchange given up before its packet was read whole (too long, too
+// late, cut short) leaves the rest of it on the way: the next request's
+// answer could not be told from it, so nothing more goes over the
+// connection.
+Result out_of_step(Remote& remote, Result result) {
+  if (result == overrun || result == timed_out || result == interrupted) remote.broken = true;
+  return result;
+}
+
 }  // namespace
 
 Result wait_for(Remote& remote, short events, Deadline by) {
@@ -202,10 +211,10 @@ Result send_packet(Remote& remote, const char* payload, size_t length, Deadline 
   packet[n++] = hex_digits[sum & 0xF];
   for (int attempt = 0; attempt <= resends; ++attempt) {
     Result sent = send_bytes(remote, packet, n, by);
-    if (sent != ok) return sent;
+    if (sent != ok) return out_of_step(remote, sent);
     uint8_t ack;
     Result got = acknowledgement(remote, by, &ack);
-    if (got != ok) return got;
+    if (got != ok) return out_of_step(remote, got);
     if (ack == '+') return ok;
   }
   return refused;
@@ -213,7 +222,7 @@ Result send_packet(Remote& remote, const char* payload, size_t length, Deadline 
 
 Result send_interrupt(Remote& remote, Deadline by) {
   const char interrupt_byte = 0x03;
-  return send_bytes(remote, &interrupt_byte, 1, by);
+  return out_of_step(remote, send_bytes(remote, &interrupt_byte, 1, by));
 }
 
 Result receive_packet(Remote& remote, char* out, size_t capacity, size_t* length, Deadline by) {
@@ -221,9 +230,9 @@ Result receive_packet(Remote& remote, char* out, size_t capacity, size_t* length
     Wire wire = {remote, by, 2 * capacity + framing_slack};
     bool good = false;
     Result got = framed(wire, out, capacity, length, &good);
-    if (got != ok) return got;
+    if (got != ok) return out_of_step(remote, got);
     Result acked = send_bytes(remote, good ? "+" : "-", 1, by);
-    if (acked != ok) return acked;
+    if (acked != ok) return out_of_step(remote, acked);
     if (good) return ok;
   }
   return refused;

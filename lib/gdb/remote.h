@@ -38,7 +38,9 @@ struct Remote {
   // While readable (-1: never), every wait gives up as interrupted.
   int wake_fd = -1;
   int answer_ms = gdb::answer_ms;
-  // The connection was lost or refused a write: nothing more goes over it.
+  // The connection was lost, refused a write, or is out of step (an
+  // answer was given up on before it was read whole): nothing more may go
+  // over it (Machine::reconnect_if_lost makes it again).
   bool broken = false;
   int error = 0;      // errno, for failed
   int waited_ms = 0;  // the limit of the exchange that timed out

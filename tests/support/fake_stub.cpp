@@ -113,20 +113,22 @@ void FakeStub::serve() {
 namespace {
 
 // Sends pattern (once, or again and again) with gap_ms between the bytes,
-// until the debugger sends something or the stub ends.
-void trickle(int fd, const std::string& pattern, bool endless, int gap_ms,
+// until the stub ends, the debugger goes away, or (if heeds_input) the
+// debugger sends something.
+void trickle(int fd, const std::string& pattern, bool endless, int gap_ms, bool heeds_input,
              const std::atomic<bool>& ending) {
   std::string pending = pattern;
   while (!ending && !pending.empty()) {
     struct pollfd p = {fd, POLLIN, 0};
-    if (poll(&p, 1, gap_ms) != 0) return;
+    if (heeds_input && poll(&p, 1, gap_ms) != 0) return;
+    if (!heeds_input && gap_ms > 0) usleep(gap_ms * 1000);
     size_t count = gap_ms > 0 ? 1 : pending.size();
     ssize_t sent = send(fd, pending.data(), count, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent < 0 && errno != EAGAIN) return;
     if (sent < 0) {
-      struct pollfd either = {fd, POLLIN | POLLOUT, 0};
+      struct pollfd either = {fd, static_cast<short>(heeds_input ? POLLIN | POLLOUT : POLLOUT), 0};
       poll(&either, 1, 50);
-      if ((either.revents & POLLIN) != 0) return;
+      if ((either.revents & (POLLIN | POLLERR | POLLHUP)) != 0) return;
       continue;
     }
     pending.erase(0, static_cast<size_t>(sent));
@@ -161,14 +163,14 @@ bool FakeStub::misbehaves(int fd, const std::string& request) {
   if (!first_time) return false;
   if (kind == 'm' && quirk_ == endless_hex) {
     send_all(fd, "+$");
-    trickle(fd, std::string(4096, '0'), true, 0, ending_);
+    trickle(fd, std::string(4096, '0'), true, 0, false, ending_);
   } else if (kind == 'm' && quirk_ == endless_noise) {
-    trickle(fd, "noise ", true, 0, ending_);
+    trickle(fd, "noise ", true, 0, false, ending_);
   } else if (kind == 'm' && quirk_ == slow_bytes) {
-    trickle(fd, "+" + rsp_packet(answer(request)), false, 4000, ending_);
+    trickle(fd, "+" + rsp_packet(answer(request)), false, 4000, true, ending_);
   } else if (kind == 'M' && quirk_ == endless_ack) {
     answer(request);
-    trickle(fd, "x", true, 0, ending_);
+    trickle(fd, "x", true, 0, false, ending_);
   } else {
     return false;
   }
@@ -227,6 +229,10 @@ void FakeStub::talk(int fd) {
       // the moment it has the acknowledgement.
       std::string answered = answer(request);
       if (quirk_ == slow_writes && request[0] == 'M') sleep(1);
+      if (quirk_ == late_write && request[0] == 'M' && !misbehaved_) {
+        misbehaved_ = true;
+        usleep(5500 * 1000);  // past a debugger's 5 s: its answer comes late
+      }
       if (quirk_ != never_acks) send_all(fd, "+");
       if (request == "c") continue;  // no answer until the machine stops
       bool bad = quirk_ == bad_write_checksums && request[0] == 'M';

@@ -31,8 +31,9 @@ class FakeStub {
     garbles_every_write,  // every write does
     slow_reads,           // each memory read takes 50 ms
     slow_writes,          // each memory write is applied, and answered after 1 s
+    late_write,           // the first write is applied, and answered after 5.5 s
     // Misbehaving on the first memory read (m) or write (M), until the
-    // debugger sends something again:
+    // debugger goes away (the endless ones) or sends something again:
     endless_hex,        // '+', '$' and hex without end
     endless_noise,      // bytes without end, never a '$' (nor an ack)
     endless_ack,        // applies the write, then bytes without end for its '+'
