@@ -7,6 +7,7 @@
 // behind for the program after it.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -60,6 +61,9 @@ const Kernel kernels[] = {
     {"edrdos", DIDI_EDRDOS_DIR, "DCONFIG.SYS"},
 };
 
+// INT 1Bh's entry in the vector table, which the BIOS calls for Ctrl-Break.
+const uint32_t break_vector_entry = 4 * 0x1B;
+
 // The second floppy drive is write-protected, with one empty file on it.
 const char* const protected_output = "B:\\O.TXT";
 
@@ -73,6 +77,9 @@ struct DosRun {
   std::string out;                 // "" for O<tag>.TXT
   uint16_t hole = 0;               // DOS loads the program at these paragraphs
   uint16_t hole_paragraphs = 0;
+  // The first typed key is Ctrl-Break, which DOS takes until the program has
+  // taken its vector: the keys wait for that.
+  bool break_first = false;
   // Done once the run is ready for its typed keys, before they are typed:
   // with the monitor, and the debugging stub's address on a boot that has one.
   std::function<void(class Monitor&, const std::string& stub)> while_ready;
@@ -149,9 +156,58 @@ class Monitor {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
 
+  // count (at most 16) bytes of the machine's memory from linear address
+  // at, as the monitor's xp shows them: empty if it has not shown them
+  // within 5 s, or has shown 64 KiB of something else.
+  std::string memory(uint32_t at, unsigned count) {
+    skip_shown();
+    char command[40], address[24];
+    std::snprintf(command, sizeof command, "xp /%uxb 0x%x\n", count, at);
+    std::snprintf(address, sizeof address, "%016x: ", at);
+    send(command);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::string shown;
+    while (shown.size() < 64 * 1024) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      struct pollfd p = {fd_, POLLIN, 0};
+      if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return "";
+      char buffer[4096];
+      ssize_t got = read(fd_, buffer, sizeof buffer);
+      if (got <= 0) return "";
+      shown.append(buffer, static_cast<size_t>(got));
+      size_t line = shown.find(address);
+      size_t end = line == std::string::npos ? line : shown.find('\n', line);
+      size_t start = line + std::strlen(address);
+      if (end != std::string::npos) return bytes_of(shown.substr(start, end - start));
+    }
+    return "";
+  }
+
  private:
   void send(const std::string& command) {
     if (write(fd_, command.data(), command.size()) < 0) return;
+  }
+
+  // Passes over what the monitor has shown so far: its echo of the keys.
+  void skip_shown() {
+    char buffer[4096];
+    struct pollfd p = {fd_, POLLIN, 0};
+    while (poll(&p, 1, 0) > 0 && read(fd_, buffer, sizeof buffer) > 0) {
+    }
+  }
+
+  // "0x12 0x34 ..." as bytes; empty if that is not what it is.
+  static std::string bytes_of(const std::string& shown) {
+    std::istringstream words(shown);
+    std::string bytes;
+    for (std::string word; words >> word;) {
+      char* end = nullptr;
+      unsigned long byte = std::strtoul(word.c_str(), &end, 16);
+      if (word.rfind("0x", 0) != 0 || *end != '\0' || byte > 0xFF) return "";
+      bytes += static_cast<char>(byte);
+    }
+    return bytes;
   }
 
   int fd_;
@@ -260,27 +316,44 @@ class Boot {
             "file:" + dir_.path("serial.log")};
   }
 
+  // The lines TESTRUN has written whole: the last may be under way.
   std::vector<std::string> serial_lines() const {
     std::vector<std::string> lines;
-    std::istringstream text(process::read_file(dir_.path("serial.log")));
-    for (std::string line; std::getline(text, line);) {
+    std::string text = process::read_file(dir_.path("serial.log"));
+    std::istringstream whole(text.substr(0, text.rfind('\n') + 1));
+    for (std::string line; std::getline(whole, line);) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       lines.push_back(line);
     }
     return lines;
   }
 
-  // Waits until TESTRUN has said word count times; false on a timeout or
-  // when the boot has ended.
-  bool wait_for(const std::string& word, size_t count) const {
+  // Waits until TESTRUN has said word count times, and gives the line that
+  // said it the last time; "" on a timeout or when the boot has ended.
+  std::string wait_for(const std::string& word, size_t count) const {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
       size_t seen = 0;
       for (const auto& line : serial_lines()) {
-        if (line == "END") return false;
-        seen += line.rfind(word, 0) == 0;
+        if (line == "END") return "";
+        if (line.rfind(word, 0) == 0 && ++seen == count) return line;
       }
-      if (seen >= count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return "";
+  }
+
+  // Waits until the program holds the Ctrl-Break vector, which was as ready
+  // ("READY SEGMENT OFFSET") says before it ran; false after 30 s.
+  static bool break_vector_taken(Monitor& monitor, const std::string& ready) {
+    unsigned segment = 0, offset = 0;
+    if (std::sscanf(ready.c_str(), "READY %u %u", &segment, &offset) != 2) return false;
+    std::string before = {static_cast<char>(offset & 0xFF), static_cast<char>(offset >> 8),
+                          static_cast<char>(segment & 0xFF), static_cast<char>(segment >> 8)};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::string now = monitor.memory(break_vector_entry, 4);
+      if (now.size() == 4 && now != before) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
@@ -293,12 +366,18 @@ class Boot {
     std::unique_ptr<Monitor> monitor;
     for (size_t i = 0; i < runs_.size(); ++i) {
       if (runs_[i].in != "-") continue;
-      if (!wait_for("READY", ++typed_runs)) return;
+      std::string ready = wait_for("READY", ++typed_runs);
+      if (ready.empty()) return;
       if (!monitor) monitor = std::make_unique<Monitor>(dir_.path("monitor"));
       if (!monitor->connected()) return;
+      if (runs_[i].break_first && !break_vector_taken(*monitor, ready)) {
+        failure_ = "run " + runs_[i].tag + " did not take the Ctrl-Break vector";
+        monitor->quit();
+        return;
+      }
       if (runs_[i].while_ready) runs_[i].while_ready(*monitor, stub_);
       monitor->type(runs_[i].typed);
-      if (!wait_for("STATUS", i + 1)) {
+      if (wait_for("STATUS", i + 1).empty()) {
         failure_ = "run " + runs_[i].tag + " did not end with its keys";
         monitor->quit();
         return;
@@ -322,7 +401,7 @@ class Boot {
         left_behind += line.substr(5) + "\n";
       } else if (line.rfind("FAILED", 0) == 0) {
         failure_ = "TESTRUN: " + line;
-      } else if (line != "READY" && line != "END") {
+      } else if (line.rfind("READY ", 0) != 0 && line != "END") {
         error += line + "\n";
       }
     }
@@ -416,6 +495,7 @@ DosRun ctrl_break_at_every_wait(const std::string& tag, const std::string& out) 
   run.before = memory_with({hello_image::file});
   run.in = "-";
   run.out = out;
+  run.break_first = true;
   const std::string ctrl_break = "ctrl-pause";
   run.typed = {ctrl_break, "h", "e", ctrl_break, "l",        "l", "9", "ret", ctrl_break,
                "2",        "0", "0", "ret",      ctrl_break, "h", "i", "ret", ctrl_break};

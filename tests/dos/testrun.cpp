@@ -14,12 +14,13 @@
 // loads a program over it; with HOLE and PARAGRAPHS (hex), those paragraphs
 // of it are the only free memory, so DOS loads PROGRAM there.
 //
-// What happens goes to AUX, the first serial port, as lines: "READY" before
-// a run whose keys are typed, what PROGRAM writes to standard error, "LEFT
-// what" for each thing a run leaves behind for the program after it (the
-// Ctrl-Break vector changed, the BIOS's break flag set, keys in the BIOS's
-// buffer), "STATUS n" after each run, "FAILED what" when a run cannot be
-// made, and "END".
+// What happens goes to AUX, the first serial port, as lines: "READY SEGMENT
+// OFFSET" before a run whose keys are typed (the Ctrl-Break vector before the
+// run, in decimal, so that a Ctrl-Break can wait until PROGRAM has taken
+// it), what PROGRAM writes to standard error, "LEFT what" for each thing a
+// run leaves behind for the program after it (the Ctrl-Break vector changed,
+// the BIOS's break flag set, keys in the BIOS's buffer), "STATUS n" after
+// each run, "FAILED what" when a run cannot be made, and "END".
 // Then the APM BIOS switches the machine off.
 #include <i86.h>
 
@@ -242,11 +243,15 @@ void execute(const Run& run) {
   if (!typed) redirect(machine::stdin_handle, run.in, false);
   redirect(machine::stdout_handle, run.out, true);
   if (!dos_force_duplicate(aux, machine::stderr_handle)) fail("cannot redirect");
+  uint32_t break_vector = dos_vector(machine::ctrl_break_vector);
   if (typed) {
     bios_flush_keys();
-    report("READY\r\n");
+    report("READY ");
+    report_number(static_cast<uint16_t>(break_vector >> 16));
+    report(" ");
+    report_number(static_cast<uint16_t>(break_vector));
+    report("\r\n");
   }
-  uint32_t break_vector = dos_vector(machine::ctrl_break_vector);
   set_command_tail(run.argument);
   uint16_t error = dos_exec(run.program, &block);
   report_left_behind(break_vector);
