@@ -112,27 +112,31 @@ void FakeStub::serve() {
 
 namespace {
 
-// Sends pattern (once, or again and again) with gap_ms between the bytes,
-// until the stub ends, the debugger goes away, or (if heeds_input) the
-// debugger sends something.
-void trickle(int fd, const std::string& pattern, bool endless, int gap_ms, bool heeds_input,
-             const std::atomic<bool>& ending) {
-  std::string pending = pattern;
-  while (!ending && !pending.empty()) {
-    struct pollfd p = {fd, POLLIN, 0};
-    if (heeds_input && poll(&p, 1, gap_ms) != 0) return;
-    if (!heeds_input && gap_ms > 0) usleep(gap_ms * 1000);
-    size_t count = gap_ms > 0 ? 1 : pending.size();
-    ssize_t sent = send(fd, pending.data(), count, MSG_NOSIGNAL | MSG_DONTWAIT);
+// Sends pattern again and again, as fast as the debugger takes it, until
+// the debugger goes away or the stub ends.
+void flood(int fd, const std::string& pattern, const std::atomic<bool>& ending) {
+  std::string pending;
+  while (!ending) {
+    if (pending.size() < pattern.size()) pending += pattern;
+    ssize_t sent = send(fd, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent < 0 && errno != EAGAIN) return;
     if (sent < 0) {
-      struct pollfd either = {fd, static_cast<short>(heeds_input ? POLLIN | POLLOUT : POLLOUT), 0};
-      poll(&either, 1, 50);
-      if ((either.revents & (POLLIN | POLLERR | POLLHUP)) != 0) return;
+      struct pollfd out = {fd, POLLOUT, 0};
+      poll(&out, 1, 50);
+      if ((out.revents & (POLLERR | POLLHUP)) != 0) return;
       continue;
     }
     pending.erase(0, static_cast<size_t>(sent));
-    if (endless && pending.size() < pattern.size()) pending += pattern;
+  }
+}
+
+// Sends bytes one at a time, gap_ms apart, until the debugger sends
+// something or the stub ends.
+void trickle(int fd, const std::string& bytes, int gap_ms, const std::atomic<bool>& ending) {
+  for (char byte : bytes) {
+    struct pollfd in = {fd, POLLIN, 0};
+    if (ending || poll(&in, 1, gap_ms) != 0) return;
+    if (send(fd, &byte, 1, MSG_NOSIGNAL) < 0) return;
   }
 }
 
@@ -163,14 +167,14 @@ bool FakeStub::misbehaves(int fd, const std::string& request) {
   if (!first_time) return false;
   if (kind == 'm' && quirk_ == endless_hex) {
     send_all(fd, "+$");
-    trickle(fd, std::string(4096, '0'), true, 0, false, ending_);
+    flood(fd, std::string(4096, '0'), ending_);
   } else if (kind == 'm' && quirk_ == endless_noise) {
-    trickle(fd, "noise ", true, 0, false, ending_);
+    flood(fd, "noise ", ending_);
   } else if (kind == 'm' && quirk_ == slow_bytes) {
-    trickle(fd, "+" + rsp_packet(answer(request)), false, 4000, true, ending_);
+    trickle(fd, "+" + rsp_packet(answer(request)), 4000, ending_);
   } else if (kind == 'M' && quirk_ == endless_ack) {
     answer(request);
-    trickle(fd, "x", true, 0, false, ending_);
+    flood(fd, "x", ending_);
   } else {
     return false;
   }
