@@ -165,23 +165,17 @@ class Monitor {
     std::snprintf(command, sizeof command, "xp /%uxb 0x%x\n", count, at);
     std::snprintf(address, sizeof address, "%016x: ", at);
     send(command);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     std::string shown;
-    while (shown.size() < 64 * 1024) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      struct pollfd p = {fd_, POLLIN, 0};
-      if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return "";
-      char buffer[4096];
-      ssize_t got = read(fd_, buffer, sizeof buffer);
-      if (got <= 0) return "";
-      shown.append(buffer, static_cast<size_t>(got));
+    auto line_end = [&] {
       size_t line = shown.find(address);
-      size_t end = line == std::string::npos ? line : shown.find('\n', line);
-      size_t start = line + std::strlen(address);
-      if (end != std::string::npos) return bytes_of(shown.substr(start, end - start));
-    }
-    return "";
+      return line == std::string::npos ? line : shown.find('\n', line);
+    };
+    process::read_while(
+        fd_, shown, [&] { return shown.size() < 64 * 1024 && line_end() == std::string::npos; });
+    size_t end = line_end();
+    if (end == std::string::npos) return "";
+    size_t start = shown.find(address) + std::strlen(address);
+    return bytes_of(shown.substr(start, end - start));
   }
 
  private:

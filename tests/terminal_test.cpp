@@ -37,22 +37,6 @@ struct Quirks {
   bool suspend_disabled = false;  // the terminal has no suspend character
 };
 
-// Reads what the terminal's master end gives into output while more is
-// wanted, for a few seconds at most; the output so far.
-template <typename Wanted>
-std::string read_while(int master, std::string& output, Wanted more) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (more() && std::chrono::steady_clock::now() < deadline) {
-    pollfd fd{master, POLLIN, 0};
-    if (poll(&fd, 1, 100) <= 0) continue;
-    char buffer[1024];
-    ssize_t got = read(master, buffer, sizeof buffer);
-    if (got <= 0) break;
-    output.append(buffer, static_cast<size_t>(got));
-  }
-  return output;
-}
-
 class Pty {
  public:
   explicit Pty(const std::string& image, Start start = Start::session,
@@ -104,7 +88,7 @@ class Pty {
 
   // Reads until the output so far ends with tail, or a few seconds pass.
   std::string read_until(const std::string& tail) {
-    return read_while(master_, output_, [&] { return !ends_with(output_, tail); });
+    return process::read_while(master_, output_, [&] { return !ends_with(output_, tail); });
   }
 
   // The exit status, or -1 when the program has not ended within seconds
@@ -489,7 +473,8 @@ class Shell {
   }
   // What it has shown, once it shows text (or a few seconds pass).
   std::string shown_once(const std::string& text) {
-    return read_while(master_, output_, [&] { return output_.find(text) == std::string::npos; });
+    return process::read_while(master_, output_,
+                               [&] { return output_.find(text) == std::string::npos; });
   }
 
  private:

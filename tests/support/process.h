@@ -1,5 +1,6 @@
 // Runs a program with given standard input and collects what it writes.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,9 @@ class TempDir {
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
+
+// Reads what fd gives into output while more() is true, for 5 s at most
+// (and not past the end of what it gives); the output so far.
+std::string read_while(int fd, std::string& output, const std::function<bool()>& more);
 
 }  // namespace process
