@@ -610,6 +610,28 @@ class StateTest(unittest.TestCase):
                             ".backgroundColor")
         self.assertEqual(cursor, "rgba(0, 0, 0, 0)")
 
+    def test_nothing_of_them_after_a_refused_save(self):
+        # A block of 65535 bytes whose trailer wraps round its segment to
+        # just below its header, in an image that ends inside the string:
+        # the save is refused (status 2) with no key wait after the string.
+        name_at = 0x1C30A
+        image = bytearray(name_at + 18 + 1)
+        image[name_at - 7:name_at - 4] = b"\x00\xff\xff"  # the trailer
+        image[name_at - 3:name_at + 3] = b"\xff\xff\x01BIG"
+        with tempfile.TemporaryDirectory() as folder:
+            path = pathlib.Path(folder) / "short.img"
+            path.write_bytes(image)
+            page = Page()
+            page.open_file(path)
+            for key in keypad_keys(b"BIG\x00\x1c65535\x00\x2aAB"):
+                press_on_keypad(BROWSER, key)
+            self.assertEqual(self.shown(page), ["Letters, lower case", "true", "false", "visible"])
+            press_on_keypad(BROWSER, (0, 0x1C))
+            self.assertEqual(page.state(), "ended")
+            self.assertTrue(page.status().startswith("Exit status 2:"), page.status())
+            self.assertIn("it would reach past the end of the image", page.problem())
+            self.assertEqual(self.shown(page), ["", "false", "false", "hidden"])
+
     def test_no_address_is_read_from_the_output(self):
         script = re.search(r"<script>(.*?)</script>", ARGS.page.read_text(encoding="utf-8"),
                            re.S).group(1)
