@@ -33,15 +33,14 @@ class FakeStub {
     slow_writes,          // each memory write is applied, and answered after 1 s
     late_write,           // the first write is applied, and answered after 5.5 s
     // Misbehaving on the first memory read (m) or write (M), until the
-    // debugger goes away (the endless ones) or sends something again:
-    endless_hex,    // '+', '$' and hex without end
-    endless_noise,  // bytes without end, never a '$' (nor an ack)
-    endless_ack,    // applies the write, then bytes without end for its '+'
-    slow_bytes,     // each byte of the read's ack and answer 4 s after the last
-    // its ack and whole answer a byte every 10 ms, whatever the debugger
-    // sends meanwhile, as a stub sends what it has begun; a debugger that
-    // goes away meanwhile has sent nothing more that is taken
-    slow_long_answer,
+    // debugger goes away (the endless ones), sends something again, or
+    // (the long answer) has it all:
+    endless_hex,        // '+', '$' and hex without end
+    endless_noise,      // bytes without end, never a '$' (nor an ack)
+    endless_ack,        // applies the write, then bytes without end for its '+'
+    slow_bytes,         // each byte of the read's ack and answer 4 s after the last
+    slow_long_answer,   // the read's ack and answer a byte every 10 ms, whatever the
+                        // debugger sends; nothing it sent is taken once it has gone
     refuses_read_back,  // the first read after a write answers E14
     // Misbehaving throughout:
     never_acks,           // answers, but never with '+'
