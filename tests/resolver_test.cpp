@@ -54,6 +54,19 @@ std::string long_comment() {
   return padded(line + "192.0.2.66 stubhost", 5000) + "\n";
 }
 
+// A name with one address more than a look-up keeps, and the ones it keeps.
+std::string nine_addresses() {
+  std::string lines;
+  for (int i = 1; i <= 9; ++i) lines += "10.0.1." + std::to_string(i) + " many\n";
+  return lines;
+}
+std::string eight_kept() {
+  std::string said = "ok";
+  for (int i = 1; i <= 8; ++i)
+    said += (i == 1 ? " 10.0.1." : ", 10.0.1.") + std::to_string(i) + " 1234";
+  return said;
+}
+
 struct ResolverCase {
   const char* name;
   std::string hosts;  // the hosts file's text
@@ -136,6 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         ResolverCase{"unknown", hosts_file, Dns::answers, "elsewhere", "not_found"},
         ResolverCase{"localhost_without_the_file", hosts_file, Dns::answers, "localhost",
                      "ok ::1 1234, 127.0.0.1 1234"},
+        ResolverCase{"more_addresses_than_kept", nine_addresses(), Dns::answers, "many",
+                     eight_kept()},
         ResolverCase{"name_past_1023_bytes_of_a_line", long_line(), Dns::answers, "stubhost",
                      "ok 192.0.2.8 1234"},
         ResolverCase{"name_only_in_a_long_comment", long_comment(), Dns::answers, "stubhost",
