@@ -13,9 +13,9 @@ namespace own_names {
 
 // The DNS server's names and their one address each.
 inline constexpr const char* v4_name = "dnshost";
-inline constexpr const char* v4_address = "192.0.2.53";
+inline constexpr const char* v4_address = "127.0.0.1";  // where the tests' stubs listen
 inline constexpr const char* v6_name = "dnshost6";
-inline constexpr const char* v6_address = "2001:db8::53";
+inline constexpr const char* v6_address = "::1";
 
 enum class Dns {
   answers,  // A for v4_name, AAAA for v6_name, no such name for the rest
