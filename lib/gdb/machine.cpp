@@ -50,7 +50,9 @@ const char* Machine::reason(Result result) const {
   if (step_ == greeting && no_description_) {
     return "it does not offer the target's description (qXfer:features:read)";
   }
-  if (step_ == looking_up) return resolve_reason(result, remote_.error, remote_.waited_ms);
+  if (step_ == looking_up && (result == timed_out || result == failed)) {
+    return resolve_reason(result, remote_.error, remote_.waited_ms);
+  }
   return gdb::reason(remote_, result);
 }
 

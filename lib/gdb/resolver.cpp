@@ -207,17 +207,10 @@ Result resolve(const char* host, uint16_t port, Deadline by, int wake_fd, HostAd
 
 const char* resolve_reason(Result result, int error, int waited_ms) {
   static char text[80];
-  switch (result) {
-    case not_found:
-      return "the host name was not found";
-    case timed_out:
-      snprintf(text, sizeof text, "the host name was not resolved within %d second%s",
-               (waited_ms + 999) / 1000, waited_ms > 1000 ? "s" : "");
-      return text;
-    case interrupted:
-      return "interrupted by a signal";
-    default:
-      break;
+  if (result == timed_out) {
+    snprintf(text, sizeof text, "the host name was not resolved within %d second%s",
+             (waited_ms + 999) / 1000, waited_ms > 1000 ? "s" : "");
+    return text;
   }
   if (error == -ARES_ECANCELLED) return "the resolver ended without an answer";
   return error < 0 ? ares_strerror(-error) : strerror(error);

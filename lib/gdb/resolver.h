@@ -39,8 +39,8 @@ struct HostAddresses {
 Result resolve(const char* host, uint16_t port, Deadline by, int wake_fd, HostAddresses* found,
                int* error);
 
-// Why resolve did not succeed, for people; waited_ms: how long the caller
-// gave it.
+// Why resolve timed out or failed, for people (gdb::reason says the rest);
+// waited_ms: how long the caller gave it.
 const char* resolve_reason(Result result, int error, int waited_ms);
 
 }  // namespace gdb
