@@ -64,8 +64,9 @@ Result Machine::at_step(Step step, Result result) {
 Result Machine::look_up(const StubAddress& address, Deadline by) {
   // The port is 1 to 65535: parse_stub_address made sure.
   uint16_t port = static_cast<uint16_t>(strtoul(address.port, nullptr, 10));
+  int64_t given_ns = by.ns - deadline_after(0).ns;  // for the message, if it runs out
   Result result = resolve(address.host, port, by, remote_.wake_fd, &found_, &remote_.error);
-  remote_.waited_ms = remote_.answer_ms;
+  if (result == timed_out) remote_.waited_ms = static_cast<int>((given_ns + 999999) / 1000000);
   return at_step(looking_up, result);
 }
 

@@ -162,8 +162,8 @@ Result receive(int from, Deadline by, int wake_fd, Answer* answer) {
     if (read_now <= 0) break;
     got += static_cast<size_t>(read_now);
   }
-  if (got < sizeof *answer) {
-    answer->error = -ARES_ECANCELLED;  // it ended without a word
+  if (got < sizeof *answer || answer->found.count > most_addresses) {
+    answer->error = -ARES_ECANCELLED;  // it ended without a word, or a whole one
     return failed;
   }
   return answer->result;
