@@ -29,8 +29,8 @@ struct HostAddresses {
   size_t count = 0;
 };
 
-// host's addresses at port (most_addresses of them, in the resolver's order:
-// the hosts file's, or the sorted answers of DNS) into found, by the
+// host's addresses at port (most_addresses of them, in c-ares's order,
+// which sorts them as RFC 6724 does, the reachable first) into found, by the
 // deadline. ok (at least one address), not_found (no such name, or no
 // address for it), timed_out (by passed, or no name server answered),
 // interrupted (wake_fd became readable; -1: never), or failed (*error is
