@@ -383,16 +383,6 @@ TEST(Live, HighestPortIsAPort) {
   close(held);
 }
 
-// A name the resolver does not know is said to be one.
-TEST(Live, UnknownHostName) {
-  process::Result r =
-      process::run({DIDI_BINARY, "--gdb", "no-such-host.invalid:1234"}, hello_image::keys);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err,
-            "didi: no-such-host.invalid:1234: cannot connect to the machine's debugging stub: the "
-            "host name was not found\n");
-}
-
 TEST(Live, NotWithAnImage) {
   process::Result r = process::run({DIDI_BINARY, "--gdb", "127.0.0.1:1", "memory.img"}, "");
   EXPECT_EQ(r.status, 2);

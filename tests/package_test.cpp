@@ -119,10 +119,12 @@ TEST_F(DebianPackage, ControlFields) {
   EXPECT_EQ(field("Section"), "utils\n");
   EXPECT_EQ(field("Priority"), "optional\n");
   EXPECT_NE(field("Maintainer").find('@'), std::string::npos);
-  // didi is static; didi-image uses the C and C++ libraries.
+  // didi is static; didi-image uses the C and C++ libraries, and carries
+  // c-ares in itself (its static archive).
   std::string depends = field("Depends");
   EXPECT_NE(depends.find("libc6"), std::string::npos) << depends;
   EXPECT_NE(depends.find("libstdc++6"), std::string::npos) << depends;
+  EXPECT_EQ(depends.find("libc-ares"), std::string::npos) << depends;
   std::vector<std::string> description = lines_of(field("Description"));
   ASSERT_GE(description.size(), 2u) << "a short and a long description";
   EXPECT_LE(description[0].size(), 80u);

@@ -8,8 +8,8 @@
 #pragma once
 #include <stdint.h>
 
-#include "hosts.h"
 #include "remote.h"
+#include "resolver.h"
 #include "stub_address.h"
 
 namespace gdb {
@@ -46,8 +46,9 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  // Looks the host up (hosts.h); nothing is connected yet.
-  Result look_up(const StubAddress& address);
+  // Looks the host up (resolver.h) by the deadline, cut short by the wake
+  // descriptor; nothing is connected yet.
+  Result look_up(const StubAddress& address, Deadline by = deadline_after(answer_ms));
   // Connects to the first address found that takes it (the stub stops the
   // machine for a debugger), asks why it stopped, greets the stub and reads
   // the mode the machine runs in.
@@ -82,8 +83,7 @@ class Machine {
   Result connect_any();
 
   Remote remote_;
-  HostAddress found_[most_addresses];
-  size_t found_count_ = 0;
+  HostAddresses found_;
   bool stopped_ = false;
   bool no_description_ = false;
   Step step_ = looking_up;
