@@ -57,7 +57,7 @@ std::vector<RecordedKey> recorded_keys() {
   return rows;
 }
 
-// What the editor does with a key in letter mode, as the README's key table
+// What the editor does with a key in letter mode, as the key table of docs/keys.md
 // says: finish, case, mode or erase; types a character (a letter, a digit
 // key, or the point); is ignored (yet ends a key wait); or there is no key.
 std::string action_of(const std::string& codes) {
@@ -92,7 +92,7 @@ std::string decode(const std::string& bytes) {
   return codes;
 }
 
-// The README's key table. A modified key acts as the plain one; Alt with a
+// The key table of docs/keys.md. A modified key acts as the plain one; Alt with a
 // key that has no sequence of its own (Alt+Tab, Alt+Backspace, Alt+Enter:
 // ESC and the key) is a key of its own, ignored, as on the PC console.
 const std::map<std::string, std::string> key_table = {
