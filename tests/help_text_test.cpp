@@ -113,4 +113,18 @@ INSTANTIATE_TEST_SUITE_P(
                                 "To leave without saving"}),
     cases::Named());
 
+// Keys piped one entry a line end the run with the message that key input
+// ended; where the man page tells the key format, it names that message, as
+// the program writes it, and why.
+TEST(PipedKeys, TheManPageNamesTheMessageOfAnEntryLeftOpen) {
+  const std::string message = "key input ended before the entry was finished";
+  EXPECT_NE(source("platform/linux/console.cpp").find("\"" + message + "\""), std::string::npos);
+  std::string page = source("man/didi.1");
+  size_t from = page.find("When standard input is not a terminal");
+  ASSERT_NE(from, std::string::npos);
+  std::string format = page.substr(from, page.find(".SH", from) - from);
+  EXPECT_NE(format.find("\"" + message + "\""), std::string::npos) << format;
+  EXPECT_NE(format.find("not Enter"), std::string::npos) << format;
+}
+
 }  // namespace
