@@ -463,6 +463,12 @@ class MapTest(unittest.TestCase):
                             for name, size, block, opened, text in page.map_rows()]
                     self.assertEqual(rows, listed(image))
 
+    def test_the_address_column_says_decimal(self):
+        Page()
+        header = BROWSER.evaluate(
+            "document.querySelector('#files thead th:nth-child(4)').textContent")
+        self.assertEqual(header, "didi opens it at (segment:offset in decimal, as didi shows it)")
+
     def test_every_block_is_seen_and_named(self):
         for width in (1280, 360):
             with self.subTest(width):
