@@ -18,8 +18,11 @@ import tempfile
 import time
 import unittest
 
-import devtools
-import marionette
+# The drivers beside this script are imported from the source tree, which a
+# run leaves as it was: no __pycache__ in it.
+sys.dont_write_bytecode = True
+import devtools  # noqa: E402
+import marionette  # noqa: E402
 
 ARGS = None
 BROWSER = None
