@@ -470,7 +470,7 @@ class MapTest(unittest.TestCase):
         Page()
         header = BROWSER.evaluate(
             "document.querySelector('#files thead th:nth-child(4)').textContent")
-        self.assertEqual(header, "didi opens it at (segment:offset in decimal, as didi shows it)")
+        self.assertEqual(header, "didi opens it at (decimal, as didi shows it)")
 
     def test_every_block_is_seen_and_named(self):
         for width in (1280, 360):
