@@ -27,6 +27,15 @@ TEST(Readme, IsAtMost200Lines) {
   EXPECT_LE(lines, readme_lines_at_most);
 }
 
+// The README's picture of the page is there, a PNG (scripts/page_picture.py
+// makes it from the built page).
+TEST(Readme, ShowsThePictureOfThePage) {
+  std::string readme = process::read_file(DIDI_SOURCE_DIR "/README.md");
+  EXPECT_NE(readme.find("](docs/page.png)"), std::string::npos);
+  std::string picture = process::read_file(DIDI_SOURCE_DIR "/docs/page.png");
+  EXPECT_EQ(picture.substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
 // What a count measures: a built file's size, or the memory DIDI.COM takes
 // with its stack (the link map's DGROUP).
 enum class Measure { file_size, dos_memory };
