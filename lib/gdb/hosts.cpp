@@ -15,20 +15,15 @@ const size_t most_hosts_bytes = 1 << 20;
 bool numeric(const char* text, uint16_t port, HostAddress* out) {
   memset(out, 0, sizeof *out);
   auto* v4 = reinterpret_cast<struct sockaddr_in*>(&out->address);
-  if (inet_pton(AF_INET, text, &v4->sin_addr) == 1) {
-    v4->sin_family = AF_INET;
-    v4->sin_port = htons(port);
-    out->length = sizeof *v4;
-    return true;
-  }
   auto* v6 = reinterpret_cast<struct sockaddr_in6*>(&out->address);
-  if (inet_pton(AF_INET6, text, &v6->sin6_addr) == 1) {
-    v6->sin6_family = AF_INET6;
-    v6->sin6_port = htons(port);
+  if (inet_pton(AF_INET, text, &v4->sin_addr) == 1) {
+    *v4 = sockaddr_in{AF_INET, htons(port), v4->sin_addr, {}};
+    out->length = sizeof *v4;
+  } else if (inet_pton(AF_INET6, text, &v6->sin6_addr) == 1) {
+    *v6 = sockaddr_in6{AF_INET6, htons(port), 0, v6->sin6_addr, 0};
     out->length = sizeof *v6;
-    return true;
   }
-  return false;
+  return out->length != 0;
 }
 
 // Whether the hosts file's line (comment cut off) names host; its address
