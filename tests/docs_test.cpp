@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -58,12 +57,15 @@ std::string with_commas(uintmax_t n) {
   return out;
 }
 
-// The "Group ... Size" row of an Open Watcom map: DGROUP 0000:0000 0000192a.
+// The "Group ... Size" row of an Open Watcom map, "DGROUP  0000:0000
+// 0000192a": its last word, in hex; 0 when there is none.
 uintmax_t dgroup_size(const std::string& map) {
-  std::smatch m;
-  if (!std::regex_search(map, m, std::regex("\nDGROUP +[0-9a-f]{4}:[0-9a-f]{4} +([0-9a-f]+)")))
-    return 0;
-  return std::stoull(m[1], nullptr, 16);
+  size_t row = map.find("\nDGROUP ");
+  if (row == std::string::npos) return 0;
+  std::istringstream words(map.substr(row + 1, map.find('\n', row + 1) - row - 1));
+  std::string group, address, size;
+  if (!(words >> group >> address >> size)) return 0;
+  return std::stoull(size, nullptr, 16);
 }
 
 bool is_dos(const char* built) {
