@@ -10,7 +10,6 @@
 
 #include "named_cases.h"
 #include "process.h"
-#include "tool_check.h"
 
 namespace {
 
@@ -86,9 +85,13 @@ class ByteCount : public testing::TestWithParam<CountCase> {};
 
 TEST_P(ByteCount, IsTheBuildsOwn) {
   const CountCase& c = GetParam();
-  REQUIRE_TOOL(part_built(c.built), std::string("SKIPPED: no ") + c.built +
-                                        " in this build (Open Watcom or the wasm toolchain "
-                                        "missing): its count in the docs is not checked");
+  // A part the build leaves out (-DDIDI_DOS=OFF, as the sanitizer build
+  // does, or a missing toolchain, which dos_toolchain and web_toolchain
+  // report) has no count to check.
+  if (!part_built(c.built)) {
+    GTEST_SKIP() << "SKIPPED: no " << c.built
+                 << " in this build: its count in the docs is not checked";
+  }
   std::string path = std::string(DIDI_BINARY_DIR) + "/" + c.built;
   uintmax_t count = c.measure == Measure::file_size ? std::filesystem::file_size(path)
                                                     : dgroup_size(process::read_file(path));
