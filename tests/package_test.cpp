@@ -45,6 +45,8 @@ process::Result run_tool(std::vector<std::string> command) {
 const std::vector<std::string> installed_files = {
     "usr/bin/didi",
     "usr/bin/didi-image",
+    "usr/share/bash-completion/completions/didi",
+    "usr/share/bash-completion/completions/didi-image",
     DIDI_PAGE_FILE "usr/share/doc/didi/changelog.gz",
     "usr/share/doc/didi/copyright",
     "usr/share/lintian/overrides/didi",
@@ -54,6 +56,8 @@ const std::vector<std::string> installed_files = {
 const std::vector<std::string> tarball_files = {
     "usr/bin/didi",
     "usr/bin/didi-image",
+    "usr/share/bash-completion/completions/didi",
+    "usr/share/bash-completion/completions/didi-image",
     DIDI_PAGE_FILE "usr/share/doc/didi/copyright",
     "usr/share/man/man1/didi-image.1.gz",
     "usr/share/man/man1/didi.1.gz",

@@ -398,6 +398,22 @@ TEST_F(Terminal, ApplicationKeypad) {
   EXPECT_NE(shown.find(size_prompt + "200.\r\n"), std::string::npos) << shown;
 }
 
+// The letters the keypad types with its digit keys type themselves in
+// letter mode, in the case toggle's case; in digit mode they are ignored.
+TEST_F(Terminal, PcLettersOfTheDigitKeys) {
+  Pty pty(image_);
+  pty.read_until(name_prompt);
+  pty.send("hello\r");
+  pty.read_until("HELLO\r\n" + size_prompt);
+  pty.send("200\r");
+  pty.read_until(string_prompt);
+  pty.send("Mz\x1b[Zm7\r");
+  pty.read_until("MZ7\r\nDone.\r\n");
+  pty.send("x");
+  EXPECT_EQ(pty.wait(), 0);
+  EXPECT_EQ(process::read_file(image_).substr(hello.data_start(), 4), std::string("MZ7\0", 4));
+}
+
 // Keys the editor does not use still end the wait after a message.
 TEST_F(Terminal, AnyKeyEndsTheWait) {
   for (const char* key : {"\x1b[A", "\x1b[5~", "\x1bOP", "\x1bx", "\x1b[24~"}) {

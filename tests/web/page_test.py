@@ -18,8 +18,11 @@ import tempfile
 import time
 import unittest
 
-import devtools
-import marionette
+# The drivers beside this script are imported from the source tree, which a
+# run leaves as it was: no __pycache__ in it.
+sys.dont_write_bytecode = True
+import devtools  # noqa: E402
+import marionette  # noqa: E402
 
 ARGS = None
 BROWSER = None
@@ -220,7 +223,8 @@ class ScreenTest(unittest.TestCase):
 
 class KeyTest(unittest.TestCase):
     """The PC keyboard's own keys: Alt with a letter is no key of the
-    editor's, as on DOS, and Ctrl-C over a selection copies it."""
+    editor's, as on DOS, the letters of the digit keys type themselves in
+    letter mode, and Ctrl-C over a selection copies it."""
 
     def lines(self):
         screen = BROWSER.evaluate("document.getElementById('screen').textContent")
@@ -235,6 +239,23 @@ class KeyTest(unittest.TestCase):
         for key in keypad_keys(b"LL9"):
             type_on_keyboard(BROWSER, key)
         self.assertEqual(self.lines(), ["Enter file name:", "HELLO"])
+
+    def test_pc_letters_of_the_digit_keys(self):
+        """M N O P Q R U V W Z, which the keypad types with its digit keys,
+        type themselves in letter mode, whatever their case (the case is
+        the toggle's); in digit mode they are ignored."""
+        Page()  # the demo image, at the name prompt
+        for letter in "hello":
+            BROWSER.key(letter, "Key" + letter.upper(), ord(letter.upper()), text=letter)
+        self.assertEqual(self.lines(), ["Enter file name:", "HELLO"])
+        for key in keypad_keys(b"\x00\x1c200\x00\x1c"):
+            type_on_keyboard(BROWSER, key)
+        BROWSER.key("M", "KeyM", 77, text="M", modifiers=8)
+        BROWSER.key("z", "KeyZ", 90, text="z")
+        type_on_keyboard(BROWSER, (0, 0x38))  # Shift+Tab: digit mode
+        BROWSER.key("m", "KeyM", 77, text="m")
+        BROWSER.key("7", "Digit7", 55, text="7")
+        self.assertEqual(self.lines()[-1], "MZ7")
 
     def test_ctrl_c_over_a_selection_copies(self):
         page = Page()  # at the key wait after "Done.", where any key ends the run
@@ -444,6 +465,12 @@ class MapTest(unittest.TestCase):
                     rows = [[name, size, block.split("..")[0], opened, text]
                             for name, size, block, opened, text in page.map_rows()]
                     self.assertEqual(rows, listed(image))
+
+    def test_the_address_column_says_decimal(self):
+        Page()
+        header = BROWSER.evaluate(
+            "document.querySelector('#files thead th:nth-child(4)').textContent")
+        self.assertEqual(header, "didi opens it at (decimal, as didi shows it)")
 
     def test_every_block_is_seen_and_named(self):
         for width in (1280, 360):
