@@ -7,7 +7,9 @@ import os
 import shutil
 import socket
 import subprocess
+import signal
 import tempfile
+import threading
 import time
 
 from devtools import BrowserError, Polling
@@ -23,6 +25,57 @@ MODIFIER_KEYS = [(8, "\ue008"), (2, "\ue009"), (1, "\ue00a")]
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 # No answer the tests ask for comes near this.
 MOST_MESSAGE_BYTES = 16 << 20
+# Marionette cannot slow Firefox's CPU: the throttle stops all its processes
+# and lets them go on for one part in rate of every period.
+THROTTLE_PERIOD = 0.012
+
+
+def descendants(root):
+    """Process root and all its descendants, as /proc has them now."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    parent = int(stat.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                continue
+            children.setdefault(parent, []).append(int(entry))
+    found, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        found.append(pid)
+        todo += children.get(pid, [])
+    return found
+
+
+class Throttle(threading.Thread):
+    """Firefox's processes stopped and let go on, rate - 1 parts to 1, until
+    ended; every one is let go on at the end."""
+
+    def __init__(self, root, rate):
+        super().__init__(daemon=True)
+        self.root, self.rate, self.ending = root, rate, threading.Event()
+
+    def signal_all(self, which):
+        for pid in descendants(self.root):
+            try:
+                os.kill(pid, which)
+            except ProcessLookupError:
+                pass
+
+    def run(self):
+        running = THROTTLE_PERIOD / self.rate
+        while not self.ending.is_set():
+            self.signal_all(signal.SIGSTOP)
+            self.ending.wait(THROTTLE_PERIOD - running)
+            self.signal_all(signal.SIGCONT)
+            time.sleep(running)
+
+    def end(self):
+        self.ending.set()
+        self.join()
+        self.signal_all(signal.SIGCONT)
 
 
 def find_firefox():
@@ -63,6 +116,7 @@ class Browser(Polling):
         )
         self._next_id = 0
         self._pending = b""
+        self.throttled = None
         self.socket = self._connect(time.monotonic() + start_seconds)
         self._read_message(time.monotonic() + 30)  # the greeting
         self._command("WebDriver:NewSession", {"capabilities": {"alwaysMatch": {
@@ -85,6 +139,7 @@ class Browser(Polling):
             time.sleep(0.05)
 
     def close(self):
+        self.throttle(1)
         try:
             self._command("Marionette:Quit", {}, timeout=10)
         except Exception:
@@ -152,6 +207,21 @@ class Browser(Polling):
 
     def open(self, url):
         self._command("WebDriver:Navigate", {"url": url})
+
+    def open_and_at_load(self, url, source):
+        """Opens url and runs source in the page as soon as it has loaded:
+        Navigate answers at the load event."""
+        self.open(url)
+        self.run_script(source)
+
+    def throttle(self, rate):
+        """Firefox made about rate times slower (1: as it is)."""
+        if self.throttled:
+            self.throttled.end()
+            self.throttled = None
+        if rate > 1:
+            self.throttled = Throttle(self.process.pid, rate)
+            self.throttled.start()
 
     def _element(self, selector):
         found = self._command("WebDriver:FindElement",

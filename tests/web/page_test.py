@@ -20,6 +20,7 @@ import unittest
 
 import devtools
 import marionette
+from hurry_test import ChangedFileTest, FailedRunTest, HurryTest, WordsTest  # noqa: F401
 
 ARGS = None
 BROWSER = None
@@ -562,10 +563,13 @@ class LayoutTest(unittest.TestCase):
                 inner = page.value("document.documentElement.clientWidth")
                 self.assertLessEqual(page.value("document.documentElement.scrollWidth"), inner)
                 for selector in ("#device", "#keypad .key", "#screen", "#stretch", "#labels .label",
-                                 ".files", ".choices > *"):
+                                 ".files", ".choices > *", "#files td"):
                     for box in boxes(selector):
                         self.assertLessEqual(box["right"], inner + 0.5, selector)
                         self.assertGreaterEqual(box["left"], -0.5, selector)
+                # Every column of the table in view, with nothing to scroll to.
+                self.assertLessEqual(page.value("document.querySelector('.files').scrollWidth"),
+                                     page.value("document.querySelector('.files').clientWidth"))
                 if width == 1000:  # the image's choices on one line
                     tops = {round(box["top"]) for box in boxes(".choices button")}
                     self.assertEqual(len(tops), 1)
