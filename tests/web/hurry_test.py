@@ -36,10 +36,32 @@ REQUESTS = """((steps) => {
   }
 })"""
 
-# What the page says in its own words, and the errors nobody caught.
-ERRORS = """window.didiErrors = [];
-addEventListener('error', (e) => didiErrors.push(String(e.message)));
-addEventListener('unhandledrejection', (e) => didiErrors.push(String(e.reason)));"""
+# Run in the page at its load event: the errors nobody caught, kept where
+# either driver reads them (Firefox's scripts see the page's DOM, not its
+# globals), and the next run of the dialogue made to fail when the test asks,
+# its way: the instance cannot be made, or its run traps.
+WATCH = """(() => {
+  const root = document.documentElement;
+  const errors = [];
+  const note = (text) => {
+    errors.push(String(text));
+    root.dataset.errors = JSON.stringify(errors);
+  };
+  addEventListener('error', (e) => note(e.message));
+  addEventListener('unhandledrejection', (e) => note(e.reason));
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = (module, imports) => {
+    const how = root.dataset.breakNextRun;
+    if (!how || !imports || !imports.page) return instantiate(module, imports);
+    delete root.dataset.breakNextRun;
+    if (how === 'instantiate') return Promise.reject(new RangeError('injected'));
+    return instantiate(module, imports).then((instance) => ({
+      exports: Object.create(instance.exports, { run: { value: () => {
+        throw new WebAssembly.RuntimeError('injected');
+      } } }),
+    }));
+  };
+})();"""
 
 
 def scenario_image(index):
@@ -64,6 +86,18 @@ def image_name():
 def as_it_stands():
     """The page as it now stands, not loaded again."""
     return page_test.Page.__new__(page_test.Page)
+
+
+def watched_page():
+    """The page loaded afresh with WATCH in it, at its first prompt."""
+    page_test.BROWSER.open_and_at_load(page_test.ARGS.page.resolve().as_uri(), WATCH)
+    page = as_it_stands()
+    page.wait_run(1)
+    return page
+
+
+def errors():
+    return json.loads(page_test.BROWSER.evaluate("document.documentElement.dataset.errors || '[]'"))
 
 
 def chooser_value():
@@ -94,7 +128,7 @@ class HurryTest(unittest.TestCase):
         browser.throttle(6 if slowed else 1)
         try:
             browser.open_and_at_load(page_test.ARGS.page.resolve().as_uri(),
-                                     ERRORS + "\n" + requests_source(steps) + ";")
+                                     WATCH + "\n" + requests_source(steps) + ";")
             browser.wait_for("document.body.dataset.state === 'waiting'", timeout=30)
         finally:
             browser.throttle(1)
@@ -113,7 +147,7 @@ class HurryTest(unittest.TestCase):
                         self.assertEqual(shown, "")  # no name but the image in use
                     else:
                         self.assertTrue(shown.endswith(expected), shown)
-                    self.assertEqual(page.value("didiErrors"), [])
+                    self.assertEqual(errors(), [])
 
     def test_a_refused_file_at_load_keeps_its_message(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -138,14 +172,13 @@ class HurryTest(unittest.TestCase):
         ]
         for name, steps, expected in cases:
             with self.subTest(name):
-                page = page_test.Page()
-                page_test.BROWSER.run_script(ERRORS)
+                page = watched_page()
                 page.value(requests_source(steps))
                 page.wait_run(2)
                 self.assertEqual(image_name().split(",")[0], "Image: " + expected)
                 self.assertEqual(page.problem(), "")
                 self.assertEqual(page.status(), "")
-                self.assertEqual(page.value("didiErrors"), [])
+                self.assertEqual(errors(), [])
                 self.assertEqual(page.value("document.getElementById('screen').textContent")
                                  .split("\n")[0].rstrip(), "Enter file name:")
                 # The one run left works: it takes keys.
@@ -164,23 +197,6 @@ class HurryTest(unittest.TestCase):
         self.assertEqual(chooser_value(), "")
 
 
-# Makes the next run of the dialogue fail its way: the instance cannot be
-# made, or its run traps.
-BREAK_NEXT_RUN = """((how) => {
-  const instantiate = WebAssembly.instantiate;
-  WebAssembly.instantiate = (module, imports) => {
-    if (!imports || !imports.page) return instantiate(module, imports);
-    WebAssembly.instantiate = instantiate;
-    if (how === 'instantiate') return Promise.reject(new RangeError('injected'));
-    return instantiate(module, imports).then((instance) => ({
-      exports: Object.create(instance.exports, { run: { value: () => {
-        throw new WebAssembly.RuntimeError('injected');
-      } } }),
-    }));
-  };
-})"""
-
-
 class FailedRunTest(unittest.TestCase):
     """A run that cannot start, or whose module traps, says so in the
     status; the image stays as it was, and Run again works."""
@@ -193,9 +209,9 @@ class FailedRunTest(unittest.TestCase):
         ]
         for how, says, runs in cases:
             with self.subTest(how):
-                page = page_test.Page()
+                page = watched_page()
                 before = image_name()
-                page.value(f"{BREAK_NEXT_RUN}({json.dumps(how)})")
+                page.value(f"document.documentElement.dataset.breakNextRun = {json.dumps(how)}")
                 page_test.BROWSER.click("#again")
                 page_test.BROWSER.wait_for("document.getElementById('status').textContent !== ''")
                 self.assertEqual(page.status(), says)

@@ -2,8 +2,11 @@
 local socket: each message is its length in decimal, a colon and that many
 bytes of JSON. The same few calls as devtools.Browser, so that the page's
 tests run on either engine. Python's standard library only."""
+import base64
+import hashlib
 import json
 import os
+import pathlib
 import shutil
 import socket
 import subprocess
@@ -11,6 +14,7 @@ import signal
 import tempfile
 import threading
 import time
+import urllib.parse
 
 from devtools import BrowserError, Polling
 
@@ -209,10 +213,21 @@ class Browser(Polling):
         self._command("WebDriver:Navigate", {"url": url})
 
     def open_and_at_load(self, url, source):
-        """Opens url and runs source in the page as soon as it has loaded:
-        Navigate answers at the load event."""
-        self.open(url)
-        self.run_script(source)
+        """Opens the page at the file url, running source in it at its load
+        event. Marionette runs nothing ahead of a page's own scripts, and
+        answers Navigate only after the load event: a copy of the page is
+        opened instead, with source in a script of its own ahead of the
+        page's, which the copy's policy allows by its hash."""
+        page = pathlib.Path(urllib.parse.unquote(urllib.parse.urlparse(url).path))
+        html = page.read_text(encoding="utf-8")
+        script = f"addEventListener('load', () => {{ {source} }});"
+        digest = base64.b64encode(hashlib.sha256(script.encode()).digest()).decode()
+        html = html.replace("script-src ", f"script-src 'sha256-{digest}' ", 1)
+        html = html.replace("<script>", f"<script>{script}</script><script>", 1)
+        with tempfile.TemporaryDirectory() as folder:
+            copy = pathlib.Path(folder) / page.name
+            copy.write_text(html, encoding="utf-8")
+            self.open(copy.as_uri())
 
     def throttle(self, rate):
         """Firefox made about rate times slower (1: as it is)."""

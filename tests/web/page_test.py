@@ -112,7 +112,8 @@ class Page:
     def wait_run(self, count):
         BROWSER.wait_for(
             f"Number(document.body.dataset.run) === {count} &&"
-            " document.body.dataset.state === 'waiting'"
+            " document.body.dataset.state === 'waiting' &&"
+            f" Number(document.body.dataset.mapped) === {count}"  # its map drawn
         )
 
     def open_file(self, path):

@@ -14,20 +14,18 @@
     return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
   }
 
-  // The bytes of an embedded file, gzipped to keep the page small (the
+  // An embedded file as it is unpacked, gzipped to keep the page small (the
   // modules to less than half).
-  async function unzipped(id) {
+  function unzipping(id, headers) {
     const gzipped = new Blob([decodeBase64(id)]);
-    const stream = gzipped.stream().pipeThrough(new DecompressionStream("gzip"));
-    return new Response(stream).arrayBuffer();
+    return new Response(gzipped.stream().pipeThrough(new DecompressionStream("gzip")), { headers });
   }
 
-  const dialogueModule = unzipped("dialogue-module").then((bytes) => WebAssembly.compile(bytes));
-  const mapModule = unzipped("map-module").then((bytes) => WebAssembly.compile(bytes));
-
-  async function demoImage() {
-    return new Blob([await unzipped("demo-image")]);
-  }
+  // The dialogue is compiled while it is unpacked: the first prompt waits
+  // for it alone. The map's module is unpacked once that prompt is shown.
+  const dialogueModule = WebAssembly.compileStreaming(
+    unzipping("dialogue-module", { "Content-Type": "application/wasm" }));
+  const demoImage = unzipping("demo-image").blob();
 
   // Text from a file (a memory file's name, a file's own name) kept apart
   // from the page's text around it, whatever its direction.
@@ -110,7 +108,9 @@
   // image it started on. An image is its file (a Blob, of any size), its
   // length, and head, the bytes from address 0 to the end of the stretch a
   // found memory file can reach: all that the dialogue and the map read.
-  let image = null; // { name, blob, size, head }
+  // The file as opened (source) and the head as read from it (read) stay
+  // with the image through its saves, for the download's check.
+  let image = null; // { name, blob, size, head, source, read }
   let run = null;
 
   function setState(state) {
@@ -122,9 +122,12 @@
     $("problem").replaceChildren(...parts);
   }
 
+  let offered = null; // the saved image the download link gives
+
   function offerDownload() {
     if (!run.saved || run.offered) return;
     run.offered = true;
+    offered = run.saved;
     const link = $("download");
     if (link.href) URL.revokeObjectURL(link.href);
     link.href = URL.createObjectURL(run.saved.blob);
@@ -136,8 +139,45 @@
   function withdrawDownload() {
     const link = $("download");
     link.hidden = true;
+    offered = null;
     if (link.href) URL.revokeObjectURL(link.href);
     link.removeAttribute("href");
+  }
+
+  // Whether the file still holds what was read from it, as far as the page
+  // can tell: Chromium refuses to read a file changed since it was chosen,
+  // Firefox reads what is there now (shorter, or other bytes in the head).
+  async function unchanged(saved) {
+    try {
+      const { source, read, size } = saved;
+      const head = new Uint8Array(await source.slice(0, read.length).arrayBuffer());
+      const last = await source.slice(size - 1, size).arrayBuffer();
+      return last.byteLength === 1 && head.every((byte, i) => byte === read[i]);
+    } catch {
+      return false;
+    }
+  }
+
+  // The download is made only from a file as it was opened: otherwise it
+  // would fail, or mix the old bytes and the new, without a word.
+  async function download(event) {
+    const link = event.currentTarget;
+    if (link.dataset.checked) {
+      delete link.dataset.checked; // the click made below, once checked
+      return;
+    }
+    event.preventDefault();
+    const saved = offered;
+    if (!saved) return;
+    const fine = await unchanged(saved);
+    if (saved !== offered) return;
+    if (fine) {
+      link.dataset.checked = "yes";
+      link.click();
+      return;
+    }
+    withdrawDownload();
+    showProblem(isolated(saved.name), " changed on disk since it was opened; open it again.");
   }
 
   // The page's side of the dialogue: the module's imports.
@@ -185,8 +225,8 @@
         // the rest of the file as it was.
         const changed = current.image.head.slice();
         places.forEach((place, i) => (changed[place] = bytes[i]));
-        const { name, blob, size } = current.image;
-        current.saved = { name, size, head: changed,
+        const { name, blob, size, source, read } = current.image;
+        current.saved = { name, size, head: changed, source, read,
                           blob: new Blob([changed, blob.slice(changed.length)]) };
         current.written = places;
         showMap(changed, current);
@@ -228,11 +268,14 @@
     } catch (error) {
       if (error instanceof Finished) {
         finishRun(current, error);
+      } else if (error instanceof WebAssembly.RuntimeError) {
+        // The module trapped: the run is over, and nothing is offered.
+        endRun(current);
+        withdrawDownload();
+        $("status").textContent = `The program failed: ${error}; the image is unchanged.`;
       } else {
         // A fault of the page's own: the run is over, and nothing is offered.
-        current.ended = true;
-        setState("ended");
-        showEditorState(current);
+        endRun(current);
         withdrawDownload();
         showProblem(`The page failed: ${error}. The image is unchanged.`);
       }
@@ -242,6 +285,11 @@
       current.sleeping = false;
       current.exports.asyncify_stop_unwind();
       showEditorState(current);
+      // Outside the editor the dialogue waits only in anykey: after "Done."
+      // and after a refusal, before it ends.
+      if (current.exports.editor_reading() !== 1) {
+        $("status").textContent = (current.saved ? "Saved. " : "") + "Any key ends the run.";
+      }
       if (!performance.getEntriesByName("didi-first-key-wait").length) {
         performance.mark("didi-first-key-wait");
       }
@@ -249,10 +297,16 @@
     }
   }
 
-  function finishRun(current, finished) {
+  // The run's instance goes at once: a hundred runs ended cost no memory.
+  function endRun(current) {
     current.ended = true;
     setState("ended");
     showEditorState(current);
+    current.exports = null;
+  }
+
+  function finishRun(current, finished) {
+    endRun(current);
     const status = $("status");
     if (finished.status === 0 && current.saved) {
       offerDownload();
@@ -268,15 +322,25 @@
     showMap((current.saved || current.image).head, current);
   }
 
-  async function startRun() {
-    if (run) run.ended = true; // its keys stop here, while the next one starts
-    setState("starting");
+  // Starts a run on the image unless a later request (stale) has come; the
+  // run under way takes keys until the new one is ready.
+  async function startRun(stale) {
     const current = { image, transcript: [], sleeping: false, rewinding: false, key: 0 };
-    const module = await dialogueModule;
-    const instance = await WebAssembly.instantiate(module, { page: pageFunctions(current) });
+    await started; // the keypad drawn, for the editor's state
+    let instance;
+    try {
+      instance = await WebAssembly.instantiate(await dialogueModule,
+                                               { page: pageFunctions(current) });
+    } catch (error) {
+      if (!stale()) $("status").textContent = `The run could not start: ${error}; the image is unchanged.`;
+      return;
+    }
+    if (stale()) return;
+    if (run && !run.ended) endRun(run);
     current.exports = instance.exports;
     run = current;
-    document.body.dataset.run = String(Number(document.body.dataset.run || 0) + 1);
+    current.number = String(Number(document.body.dataset.run || 0) + 1);
+    document.body.dataset.run = current.number;
     $("transcript").textContent = "";
     withdrawDownload();
     $("status").textContent = "";
@@ -289,9 +353,9 @@
     const start = current.exports.memory_view_start();
     view.fill(0xff);
     view.set(current.image.head.subarray(start, start + view.length));
-    showMap(current.image.head, current);
     advance(current, () => current.exports.run());
     $("screen").focus();
+    if (!current.found && !current.ended) showMap(current.image.head, current);
   }
 
   function keyForRun(word) {
@@ -407,56 +471,95 @@
     return null;
   }
 
-  // Whether the file may be an image; if not, says why, and nothing changes.
-  async function acceptable(name, length) {
-    const problem = await problemWith(name, length);
-    if (problem) showProblem(...problem, " Nothing was changed.");
-    return !problem;
-  }
-
   // The image in blob: the stretch the program can reach is read, the rest
   // stays in the file until a download copies it.
   async function imageOf(name, blob) {
-    const reach = keys.memory_view_start() + keys.memory_view_bytes();
+    const tables = await keyTables;
+    const reach = tables.memory_view_start() + tables.memory_view_bytes();
     const head = new Uint8Array(await blob.slice(0, Math.min(blob.size, reach)).arrayBuffer());
-    return { name, blob, size: blob.size, head };
+    return { name, blob, size: blob.size, head, source: blob, read: head };
   }
 
-  async function openImage(name, blob) {
-    if (!(await acceptable(name, blob.size))) return false;
+  // Opens the image and runs it, unless a later request (stale) has come
+  // first; a file that is no image is refused with why, and nothing changes.
+  // The demo needs no check: the first prompt does not wait for the map.
+  async function openImage(name, blob, stale, checked) {
+    const problem = checked ? null : await problemWith(name, blob.size);
+    if (stale()) return;
+    if (problem) {
+      showProblem(...problem, " Nothing was changed.");
+      return;
+    }
     let opened;
     try {
       opened = await imageOf(name, blob);
     } catch (error) {
-      showProblem(isolated(name), ` cannot be read: ${error.message}. Nothing was changed.`);
-      return false;
+      if (!stale()) showProblem(isolated(name), ` cannot be read: ${error.message}. Nothing was changed.`);
+      return;
     }
+    if (stale()) return;
     showProblem("");
     image = opened;
     $("image-name").replaceChildren("Image: ", isolated(name), `, ${blob.size} bytes.`);
-    await startRun();
-    return true;
+    await startRun(stale);
   }
 
-  // A file refused leaves the chooser empty: "Image:" names the image in use.
-  async function openFile(file) {
-    if (file && !(await openImage(file.name, file))) $("chooser").value = "";
+  // ----- The requests: open a file, the demo, run again, made one at a time
+  // in the order asked. Each supersedes those before it: one overtaken gives
+  // up at its next step (stale() says so), so the last one asked is the one
+  // that takes effect, and a hundred Run again clicks cost one run.
+  let asked = 0;
+  let requests = Promise.resolve();
+
+  function ask(request) {
+    const number = ++asked;
+    const stale = () => number !== asked;
+    requests = requests
+      .then(() => stale() || request(stale))
+      .then(() => stale() || nameOnlyTheImage())
+      .catch((error) => showProblem(`The page failed: ${error}. The image is unchanged.`));
   }
 
-  // ----- The map: the scan window to scale, and didi-image's listing of it.
-  const mapInstance = mapModule.then(async (module) => {
-    const instance = await WebAssembly.instantiate(module, {});
-    instance.exports._initialize();
-    return instance;
-  });
+  // The chooser names no file but the image in use: not one refused, nor
+  // one that the demo or a dropped file has replaced.
+  function nameOnlyTheImage() {
+    const chosen = $("chooser").files[0];
+    if (chosen && (!image || image.source !== chosen)) $("chooser").value = "";
+  }
+
+  function askFile(file) {
+    if (file) ask((stale) => openImage(file.name, file, stale, false));
+  }
+
+  function askDemo() {
+    ask(async (stale) => openImage("demo.img", await demoImage, stale, true));
+  }
+
+  // ----- The map: the scan window to scale, and didi-image's listing of it,
+  // unpacked when first asked for, with the window's ends put on its axis.
+  let mapLoading = null;
+
+  function mapInstance() {
+    mapLoading ||= WebAssembly.compileStreaming(
+      unzipping("map-module", { "Content-Type": "application/wasm" }))
+      .then((module) => WebAssembly.instantiate(module, {}))
+      .then((instance) => {
+        instance.exports._initialize();
+        const text = (value) => cString(instance.exports.memory, instance.exports.hex_of(value));
+        $("axis-start").textContent = text(instance.exports.scan_start());
+        $("axis-end").textContent = text(instance.exports.scan_end() - 1);
+        return instance;
+      });
+    return mapLoading;
+  }
 
   async function scanWindow() {
-    const exports = (await mapInstance).exports;
+    const exports = (await mapInstance()).exports;
     return { start: exports.scan_start(), end: exports.scan_end() };
   }
 
   async function listFiles(bytes) {
-    const exports = (await mapInstance).exports;
+    const exports = (await mapInstance()).exports;
     const room = exports.image_room(bytes.length);
     new Uint8Array(exports.memory.buffer, room, bytes.length).set(bytes);
     const count = exports.list_files();
@@ -478,7 +581,7 @@
   }
 
   async function hexText(value) {
-    const exports = (await mapInstance).exports;
+    const exports = (await mapInstance()).exports;
     return cString(exports.memory, exports.hex_of(value));
   }
 
@@ -523,6 +626,7 @@
     const found = current && current.found;
     const stretch = $("stretch");
     const rows = $("files").tBodies[0];
+    const columns = $("files").tHead.rows[0].cells;
     stretch.replaceChildren();
     $("labels").replaceChildren();
     rows.replaceChildren();
@@ -546,10 +650,16 @@
       labels.push([label, left]);
       const row = rows.insertRow();
       row.dataset.nameAt = String(file.nameAt);
-      for (const text of file.texts) row.insertCell().textContent = text;
+      file.texts.forEach((text, column) => {
+        const cell = row.insertCell();
+        cell.textContent = text;
+        cell.dataset.label = columns[column].textContent; // for the narrow layout
+      });
       if (isFound) row.classList.add("found");
     });
     layLabels(labels);
+    // Which run's map is drawn: the map comes after the first prompt.
+    if (current) document.body.dataset.mapped = current.number;
     if (current && current.written) {
       for (const at of current.written) {
         const mark = document.createElement("div");
@@ -561,25 +671,26 @@
     }
   }
 
-  // ----- Wiring.
+  // ----- Wiring: every request is heard from the start, and the demo is
+  // asked for first, so that any choice made while the page starts wins.
+  $("chooser").addEventListener("change", (event) => askFile(event.target.files[0]));
+  $("demo").addEventListener("click", askDemo);
+  $("again").addEventListener("click", () => ask((stale) => image && startRun(stale)));
+  $("download").addEventListener("click", download);
+  addEventListener("resize", () => shownMap && showMap(...shownMap));
+  document.addEventListener("dragover", (event) => event.preventDefault());
+  document.addEventListener("drop", (event) => {
+    event.preventDefault();
+    askFile(event.dataTransfer.files[0]);
+  });
+
   async function start() {
     keys = await keyTables;
-    const window = await scanWindow();
-    $("axis-start").textContent = await hexText(window.start);
-    $("axis-end").textContent = await hexText(window.end - 1);
     drawKeypad();
     $("device").addEventListener("keydown", onKeyDown);
-    $("chooser").addEventListener("change", (event) => openFile(event.target.files[0]));
-    $("demo").addEventListener("click", async () => openImage("demo.img", await demoImage()));
-    $("again").addEventListener("click", () => image && startRun());
-    addEventListener("resize", () => shownMap && showMap(...shownMap));
-    document.addEventListener("dragover", (event) => event.preventDefault());
-    document.addEventListener("drop", (event) => {
-      event.preventDefault();
-      openFile(event.dataTransfer.files[0]);
-    });
-    await openImage("demo.img", await demoImage());
   }
 
-  start().catch((error) => showProblem(`The page cannot start: ${error}.`));
+  const started = start();
+  started.catch((error) => showProblem(`The page cannot start: ${error}.`));
+  askDemo();
 })();
