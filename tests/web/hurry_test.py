@@ -49,17 +49,31 @@ WATCH = """(() => {
   };
   addEventListener('error', (e) => note(e.message));
   addEventListener('unhandledrejection', (e) => note(e.reason));
+  // The next instance of the dialogue made, whichever way the page makes it.
+  const breaking = (imports) => {
+    const how = root.dataset.breakNextRun;
+    if (!how || !imports || !imports.page) return null;
+    delete root.dataset.breakNextRun;
+    return how;
+  };
+  const broken = (instance) => ({
+    exports: Object.create(instance.exports, { run: { value: () => {
+      throw new WebAssembly.RuntimeError('injected');
+    } } }),
+  });
   const instantiate = WebAssembly.instantiate;
   WebAssembly.instantiate = (module, imports) => {
-    const how = root.dataset.breakNextRun;
-    if (!how || !imports || !imports.page) return instantiate(module, imports);
-    delete root.dataset.breakNextRun;
+    const how = breaking(imports);
     if (how === 'instantiate') return Promise.reject(new RangeError('injected'));
-    return instantiate(module, imports).then((instance) => ({
-      exports: Object.create(instance.exports, { run: { value: () => {
-        throw new WebAssembly.RuntimeError('injected');
-      } } }),
-    }));
+    const made = instantiate(module, imports);
+    return how ? made.then(broken) : made;
+  };
+  const Instance = WebAssembly.Instance;
+  WebAssembly.Instance = function (module, imports) {
+    const how = breaking(imports);
+    if (how === 'instantiate') throw new RangeError('injected');
+    const made = new Instance(module, imports);
+    return how ? broken(made) : made;
   };
 })();"""
 
@@ -105,10 +119,10 @@ def chooser_value():
 
 
 class HurryTest(unittest.TestCase):
-    """Requests made at the load event, before the page has started (with
-    the CPU as it is and slowed six times), and many in one task after: the
-    last one is the image in use, the demo only if nothing else was asked,
-    one run in all, and no error left uncaught."""
+    """Requests made at the load event (with the CPU as it is and slowed six
+    times), and many in one task: the last one is the image in use, and
+    runs once, after the demo's run opened as the page started; a refusal
+    stays said; no error is left uncaught."""
 
     def cases(self):
         first, second = scenario_image(0), scenario_image(1)
@@ -129,7 +143,7 @@ class HurryTest(unittest.TestCase):
         try:
             browser.open_and_at_load(page_test.ARGS.page.resolve().as_uri(),
                                      WATCH + "\n" + requests_source(steps) + ";")
-            browser.wait_for("document.body.dataset.state === 'waiting'", timeout=30)
+            as_it_stands().wait_run(2)  # the demo's run, then the last request's
         finally:
             browser.throttle(1)
 
@@ -140,7 +154,6 @@ class HurryTest(unittest.TestCase):
                     self.load_with(steps, slowed)
                     page = as_it_stands()
                     self.assertEqual(image_name().split(",")[0], "Image: " + expected)
-                    self.assertEqual(page.runs(), 1)
                     self.assertEqual(page.problem(), "")
                     shown = chooser_value()
                     if expected == "demo.img" or steps[-1][0] == "drop":
@@ -158,8 +171,8 @@ class HurryTest(unittest.TestCase):
             browser.wait_for("document.getElementById('problem').textContent !== ''")
             page = as_it_stands()
             self.assertIn("short.img is 1000 bytes", page.problem())
-            self.assertEqual(page.runs(), 0)  # no demo over the user's choice
-            self.assertEqual(image_name(), "")
+            page.wait_run(1)  # the demo's, and nothing over the refusal
+            self.assertTrue(image_name().startswith("Image: demo.img,"), image_name())
 
     def test_requests_in_one_task(self):
         first, second = scenario_image(0), scenario_image(1)

@@ -108,6 +108,7 @@ class Browser(Polling):
             "toolkit.telemetry.reportingpolicy.firstRun": False,
             "app.update.disabledForTesting": True,
             "network.connectivity-service.enabled": False,
+            "privacy.reduceTimerPrecision": False,
         }
         with open(os.path.join(self.profile, "user.js"), "w") as out:
             for name, value in prefs.items():

@@ -10,22 +10,30 @@
   const screenRows = 16;
 
   function decodeBase64(id) {
-    const text = $(id).textContent.trim();
-    return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+    return Uint8Array.fromBase64($(id).textContent.trim());
   }
 
   // An embedded file as it is unpacked, gzipped to keep the page small (the
-  // modules to less than half).
+  // map's module to less than half).
   function unzipping(id, headers) {
-    const gzipped = new Blob([decodeBase64(id)]);
-    return new Response(gzipped.stream().pipeThrough(new DecompressionStream("gzip")), { headers });
+    const gzipped = new Response(decodeBase64(id)).body;
+    return new Response(gzipped.pipeThrough(new DecompressionStream("gzip")), { headers });
   }
 
-  // The dialogue is compiled while it is unpacked: the first prompt waits
-  // for it alone. The map's module is unpacked once that prompt is shown.
-  const dialogueModule = WebAssembly.compileStreaming(
-    unzipping("dialogue-module", { "Content-Type": "application/wasm" }));
-  const demoImage = unzipping("demo-image").blob();
+  // The first prompt waits for the dialogue's module alone, embedded as it
+  // is and compiled at once (0.4 ms in Chromium, 0.6 ms in Firefox): gzipped
+  // and compiled as it was unpacked, by compileStreaming, it came 1.3 ms
+  // after the page's load event, and the first prompt with it. The map's
+  // module is unpacked after the load.
+  const dialogueModule = Promise.resolve(new WebAssembly.Module(decodeBase64("dialogue-module")));
+
+  // The demo image, from its size and its stretches of bytes other than zero.
+  function demoImage() {
+    const { size, pieces } = JSON.parse($("demo-image").textContent);
+    const bytes = new Uint8Array(size);
+    for (const [address, text] of pieces) bytes.set(Uint8Array.fromBase64(text), address);
+    return bytes;
+  }
 
   // Text from a file (a memory file's name, a file's own name) kept apart
   // from the page's text around it, whatever its direction.
@@ -36,17 +44,18 @@
   }
 
   // The device's text screen: CR to the line's start, LF down a line
-  // (scrolling at the bottom), 08h one column left without erasing.
+  // (scrolling at the bottom), 08h one column left without erasing. What is
+  // written is drawn by render, once the run stops for a key or ends.
   class Screen {
     constructor(element) {
       this.element = element;
       this.clear();
+      this.render();
     }
     clear() {
       this.lines = Array.from({ length: screenRows }, () => new Array(screenColumns).fill(" "));
       this.row = 0;
       this.column = 0;
-      this.render();
     }
     lineFeed() {
       if (this.row < screenRows - 1) {
@@ -72,7 +81,6 @@
           this.lines[this.row][this.column++] = String.fromCharCode(byte);
         }
       }
-      this.render();
     }
     // The text as it stands, each line without its trailing blanks.
     text() {
@@ -255,7 +263,8 @@
     const pad = $("keypad");
     pad.dataset.mode = !reading ? "none" : letters ? "letters" : "digits";
     for (const [word, pressed] of [[shiftWord, lower], [altWord, reading && !letters]]) {
-      pad.querySelector(`button[data-word="${word}"]`).setAttribute("aria-pressed", String(pressed));
+      // None before the keypad is drawn, just after the first prompt.
+      pad.querySelector(`button[data-word="${word}"]`)?.setAttribute("aria-pressed", String(pressed));
     }
     $("mode").textContent = !reading ? "" :
       letters ? `Letters, ${lower ? "lower" : "upper"} case` : "Digits";
@@ -266,6 +275,7 @@
     try {
       step();
     } catch (error) {
+      screen.render();
       if (error instanceof Finished) {
         finishRun(current, error);
       } else if (error instanceof WebAssembly.RuntimeError) {
@@ -281,6 +291,7 @@
       }
       return;
     }
+    screen.render();
     if (current.sleeping) {
       current.sleeping = false;
       current.exports.asyncify_stop_unwind();
@@ -326,16 +337,17 @@
   // run under way takes keys until the new one is ready.
   async function startRun(stale) {
     const current = { image, transcript: [], sleeping: false, rewinding: false, key: 0 };
-    await started; // the keypad drawn, for the editor's state
+    const module = await dialogueModule;
+    if (stale()) return;
     let instance;
     try {
-      instance = await WebAssembly.instantiate(await dialogueModule,
-                                               { page: pageFunctions(current) });
+      // Made at once, as the module is small: Firefox took 4 ms more to
+      // make it by WebAssembly.instantiate.
+      instance = new WebAssembly.Instance(module, { page: pageFunctions(current) });
     } catch (error) {
-      if (!stale()) $("status").textContent = `The run could not start: ${error}; the image is unchanged.`;
+      $("status").textContent = `The run could not start: ${error}; the image is unchanged.`;
       return;
     }
-    if (stale()) return;
     if (run && !run.ended) endRun(run);
     current.exports = instance.exports;
     run = current;
@@ -376,16 +388,18 @@
         throw new Error("the key tables' instance does not run");
       };
       const imports = WebAssembly.Module.imports(module).map((i) => [i.name, notARun]);
-      return WebAssembly.instantiate(module, { page: Object.fromEntries(imports) });
+      return new WebAssembly.Instance(module, { page: Object.fromEntries(imports) });
     })
     .then((instance) => instance.exports);
   let keys = null; // keyTables, once at hand
   let shiftWord = 0; // the codes of the keypad's Shift and Alt, as the module gives them
   let altWord = 0;
 
+  const textDecoder = new TextDecoder(); // one for all: 124 of them cost Firefox 0.5 ms
+
   function cString(memory, at) {
     const bytes = new Uint8Array(memory.buffer, at);
-    return new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
+    return textDecoder.decode(bytes.subarray(0, bytes.indexOf(0)));
   }
 
   // The keys in their blocks (letter, digit, function), as the module lists them.
@@ -471,20 +485,23 @@
     return null;
   }
 
-  // The image in blob: the stretch the program can reach is read, the rest
-  // stays in the file until a download copies it.
-  async function imageOf(name, blob) {
+  // The image in blob: the stretch the program can reach is read (or taken
+  // from bytes, the whole image at hand), the rest stays in the file until a
+  // download copies it.
+  async function imageOf(name, blob, bytes) {
     const tables = await keyTables;
-    const reach = tables.memory_view_start() + tables.memory_view_bytes();
-    const head = new Uint8Array(await blob.slice(0, Math.min(blob.size, reach)).arrayBuffer());
+    const reach = Math.min(blob.size, tables.memory_view_start() + tables.memory_view_bytes());
+    const head = bytes ? bytes.subarray(0, reach) :
+      new Uint8Array(await blob.slice(0, reach).arrayBuffer());
     return { name, blob, size: blob.size, head, source: blob, read: head };
   }
 
   // Opens the image and runs it, unless a later request (stale) has come
   // first; a file that is no image is refused with why, and nothing changes.
-  // The demo needs no check: the first prompt does not wait for the map.
-  async function openImage(name, blob, stale, checked) {
-    const problem = checked ? null : await problemWith(name, blob.size);
+  // The demo, its bytes at hand, needs no check: the first prompt does not
+  // wait for the map.
+  async function openImage(name, blob, stale, bytes) {
+    const problem = bytes ? null : await problemWith(name, blob.size);
     if (stale()) return;
     if (problem) {
       showProblem(...problem, " Nothing was changed.");
@@ -492,7 +509,7 @@
     }
     let opened;
     try {
-      opened = await imageOf(name, blob);
+      opened = await imageOf(name, blob, bytes);
     } catch (error) {
       if (!stale()) showProblem(isolated(name), ` cannot be read: ${error.message}. Nothing was changed.`);
       return;
@@ -528,20 +545,30 @@
   }
 
   function askFile(file) {
-    if (file) ask((stale) => openImage(file.name, file, stale, false));
+    if (file) ask((stale) => openImage(file.name, file, stale, null));
   }
 
   function askDemo() {
-    ask(async (stale) => openImage("demo.img", await demoImage, stale, true));
+    ask(async (stale) => {
+      // As a file, whose pieces become Blobs only when a save needs them:
+      // a Blob of the whole MiB at once held up the first prompt by 1 ms.
+      const bytes = demoImage();
+      const file = { size: bytes.length, slice: (from, to) => new Blob([bytes.subarray(from, to)]) };
+      return openImage("demo.img", file, stale, bytes);
+    });
   }
 
   // ----- The map: the scan window to scale, and didi-image's listing of it,
   // unpacked when first asked for, with the window's ends put on its axis.
   let mapLoading = null;
+  // The page's load comes before the map's: 4 ms of unpacking and laying out
+  // the map otherwise held it up.
+  const loaded = new Promise((ready) => addEventListener("load", ready, { once: true }));
 
   function mapInstance() {
-    mapLoading ||= WebAssembly.compileStreaming(
-      unzipping("map-module", { "Content-Type": "application/wasm" }))
+    mapLoading ||= loaded
+      .then(() => WebAssembly.compileStreaming(
+        unzipping("map-module", { "Content-Type": "application/wasm" })))
       .then((module) => WebAssembly.instantiate(module, {}))
       .then((instance) => {
         instance.exports._initialize();
@@ -684,13 +711,17 @@
     askFile(event.dataTransfer.files[0]);
   });
 
+  askDemo();
+
+  // The keypad is drawn once the demo's first prompt is shown: that prompt
+  // came 0.5 ms (Chromium) and 0.8 ms (Firefox) sooner.
   async function start() {
     keys = await keyTables;
+    await requests;
     drawKeypad();
     $("device").addEventListener("keydown", onKeyDown);
+    if (run) showEditorState(run);
   }
 
-  const started = start();
-  started.catch((error) => showProblem(`The page cannot start: ${error}.`));
-  askDemo();
+  start().catch((error) => showProblem(`The page cannot start: ${error}.`));
 })();
