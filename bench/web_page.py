@@ -2,7 +2,9 @@
 """Measures the web page: the sizes of its two modules and of the page; the
 time from the start of loading to the first prompt (the first key wait), over
 20 loads from disk, in headless Chromium (its cache cleared before each) and
-in headless Firefox ESR; and, in Chromium, the time to open a 64 MiB image and
+in headless Firefox ESR; in the same Chromium, taking turns with those loads,
+the time to the load event of the same page with its scripts switched off,
+and the ratio of the two medians; and, in Chromium, the time to open a 64 MiB image and
 to save it (from the last key to the download on disk), with the browser's
 memory (the resident size of all its processes) after each. Run from the
 repository after a build (scripts/test.sh); needs chromium, and firefox-esr
@@ -25,16 +27,33 @@ PAGE = pathlib.Path("build/web/didi.html")
 TOOL = "build/tools/didi-image"
 
 
-def first_prompt_ms(browser, clear_cache):
-    times = []
-    for _ in range(LOADS):
-        if clear_cache:
-            browser.call("Network.clearBrowserCache")
+def first_prompt_ms(browser):
+    browser.open(PAGE.resolve().as_uri())
+    browser.wait_for("performance.getEntriesByName('didi-first-key-wait').length > 0")
+    return browser.evaluate("performance.getEntriesByName('didi-first-key-wait')[0].startTime")
+
+
+def static_load_ms(browser):
+    """The page's load event with its scripts off: what a static page costs."""
+    browser.call("Emulation.setScriptExecutionDisabled", value=True)
+    try:
         browser.open(PAGE.resolve().as_uri())
-        browser.wait_for("performance.getEntriesByName('didi-first-key-wait').length > 0")
-        times.append(browser.evaluate(
-            "performance.getEntriesByName('didi-first-key-wait')[0].startTime"))
-    return times
+    finally:
+        # Scripts back on: the timeline of the document loaded stays to be read.
+        browser.call("Emulation.setScriptExecutionDisabled", value=False)
+    return browser.evaluate("performance.getEntriesByType('navigation')[0].loadEventStart")
+
+
+def chromium_loads(browser):
+    """The first prompt and the static load, taking turns, each from a cache
+    cleared: a slower stretch of the machine falls on both alike."""
+    prompts, static = [], []
+    for _ in range(LOADS):
+        browser.call("Network.clearBrowserCache")
+        static.append(static_load_ms(browser))
+        browser.call("Network.clearBrowserCache")
+        prompts.append(first_prompt_ms(browser))
+    return prompts, static
 
 
 def resident_mib(root):
@@ -102,12 +121,16 @@ def main():
     with tempfile.TemporaryDirectory() as downloads, tempfile.TemporaryDirectory() as work:
         browser = devtools.Browser(chromium, downloads)
         try:
-            times = first_prompt_ms(browser, clear_cache=True)
+            times, static = chromium_loads(browser)
             big = large_image(browser, downloads, pathlib.Path(work))
         finally:
             browser.close()
-    print(f"Chromium, load to the first prompt: median {statistics.median(times):.1f} ms, "
+    chromium_median = statistics.median(times)
+    print(f"Chromium, load to the first prompt: median {chromium_median:.1f} ms, "
           f"slowest {max(times):.1f} ms ({LOADS} loads)")
+    print(f"Chromium, the same page's load event with its scripts off: median "
+          f"{statistics.median(static):.1f} ms, slowest {max(static):.1f} ms; the first prompt "
+          f"{chromium_median / statistics.median(static):.2f} times as late")
     print(f"Chromium, a 64 MiB image: opened in {big[0]:.0f} ms, saved in {big[1]:.0f} ms; "
           f"the browser's resident size {big[2]:.0f} MiB on the demo, {big[3]:.0f} MiB "
           f"with the image open, {big[4]:.0f} MiB after the save")
@@ -118,11 +141,12 @@ def main():
     with tempfile.TemporaryDirectory() as downloads:
         browser = marionette.Browser(firefox, downloads)
         try:
-            times = first_prompt_ms(browser, clear_cache=False)
+            times = [first_prompt_ms(browser) for _ in range(LOADS)]
         finally:
             browser.close()
     print(f"Firefox ESR, load to the first prompt: median {statistics.median(times):.1f} ms, "
-          f"slowest {max(times):.1f} ms ({LOADS} loads)")
+          f"slowest {max(times):.1f} ms ({LOADS} loads), "
+          f"{statistics.median(times) / chromium_median:.2f} times Chromium's")
 
 
 if __name__ == "__main__":

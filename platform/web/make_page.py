@@ -1,20 +1,55 @@
 #!/usr/bin/env python3
 """Makes the one-file page: the page's HTML with its style sheet and script
-inlined, and the two modules and the demo image gzipped and embedded in
-base64.
+inlined, without their comments and indents; the dialogue's module in
+base64, the map's gzipped and in base64; and the demo image as its size and
+its stretches of bytes other than zero (it has 39): unzipping the whole MiB
+held up the first prompt by 5 ms.
 The page's policy allows that one style and that one script by their hashes,
 and nothing else inline. The same inputs give the same bytes."""
 import argparse
 import base64
 import gzip
 import hashlib
+import json
+import re
 import pathlib
 
 
-def gzipped(path):
-    data = pathlib.Path(path).read_bytes()
+def gzipped(data):
     # No name and no time in the header, so that two builds agree.
     return base64.b64encode(gzip.compress(data, compresslevel=9, mtime=0)).decode("ascii")
+
+
+def pieces(image, gap=16):
+    """The image as JSON: its size, and each stretch of it that holds a
+    byte other than zero, as [address, base64], the stretches apart by at
+    least gap zero bytes."""
+    found, at = [], 0
+    while True:
+        start = next((i for i in range(at, len(image)) if image[i]), None)
+        if start is None:
+            break
+        end = start
+        while end < len(image) and any(image[end:end + gap]):
+            end += 1
+        end = len(image[:end].rstrip(b"\0"))
+        found.append([start, base64.b64encode(image[start:end]).decode("ascii")])
+        at = end
+    return json.dumps({"size": len(image), "pieces": found}, separators=(",", ":"))
+
+
+def script_text(text):
+    """The page's script without comment lines, indents and empty lines: no
+    template literal of the script runs over a line, so that none changes."""
+    lines = (line.strip() for line in text.splitlines())
+    return "\n".join(line for line in lines if line and not line.startswith("//")) + "\n"
+
+
+def style_text(text):
+    """The style sheet without its comments and indents."""
+    text = re.sub(r"/\*.*?\*/", "", text, flags=re.S)
+    lines = (line.strip() for line in text.splitlines())
+    return "\n".join(line for line in lines if line) + "\n"
 
 
 def source_hash(text):
@@ -33,16 +68,17 @@ def main():
     args = parser.parse_args()
     page = pathlib.Path(args.page)
     html = page.read_text(encoding="utf-8")
-    style = "\n" + (page.parent / "didi.css").read_text(encoding="utf-8")
-    script = "\n" + (page.parent / "didi.js").read_text(encoding="utf-8")
+    demo = pathlib.Path(args.demo).read_bytes()
+    style = "\n" + style_text((page.parent / "didi.css").read_text(encoding="utf-8"))
+    script = "\n" + script_text((page.parent / "didi.js").read_text(encoding="utf-8"))
     parts = {
         "@STYLE_HASH@": source_hash(style),
         "@SCRIPT_HASH@": source_hash(script),
         '<link rel="stylesheet" href="didi.css">': "<style>" + style + "</style>",
         '<script src="didi.js"></script>': "<script>" + script + "</script>",
-        "@DIALOGUE_MODULE@": gzipped(args.dialogue),
-        "@MAP_MODULE@": gzipped(args.map),
-        "@DEMO_IMAGE@": gzipped(args.demo),
+        "@DIALOGUE_MODULE@": base64.b64encode(pathlib.Path(args.dialogue).read_bytes()).decode(),
+        "@MAP_MODULE@": gzipped(pathlib.Path(args.map).read_bytes()),
+        "@DEMO_IMAGE@": pieces(demo),
     }
     for placeholder, text in parts.items():
         if html.count(placeholder) != 1:

@@ -212,3 +212,15 @@ class Browser(Polling):
         data = {"items": [], "files": paths, "dragOperationsMask": 1}
         for kind in ("dragEnter", "dragOver", "drop"):
             self.call("Input.dispatchDragEvent", type=kind, x=box[0], y=box[1], data=data)
+
+    def throttle(self, rate):
+        """The page's CPU made rate times slower (1: as it is)."""
+        self.call("Emulation.setCPUThrottlingRate", rate=rate)
+
+    def open_and_at_load(self, url, source):
+        """Opens url, running source in the page at its load event."""
+        watch = self.on_every_page(f"addEventListener('load', () => {{ {source} }});")
+        try:
+            self.open(url)
+        finally:
+            self.forget_on_every_page(watch)

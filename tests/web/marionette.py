@@ -2,13 +2,19 @@
 local socket: each message is its length in decimal, a colon and that many
 bytes of JSON. The same few calls as devtools.Browser, so that the page's
 tests run on either engine. Python's standard library only."""
+import base64
+import hashlib
 import json
 import os
+import pathlib
 import shutil
 import socket
 import subprocess
+import signal
 import tempfile
+import threading
 import time
+import urllib.parse
 
 from devtools import BrowserError, Polling
 
@@ -23,6 +29,57 @@ MODIFIER_KEYS = [(8, "\ue008"), (2, "\ue009"), (1, "\ue00a")]
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 # No answer the tests ask for comes near this.
 MOST_MESSAGE_BYTES = 16 << 20
+# Marionette cannot slow Firefox's CPU: the throttle stops all its processes
+# and lets them go on for one part in rate of every period.
+THROTTLE_PERIOD = 0.012
+
+
+def descendants(root):
+    """Process root and all its descendants, as /proc has them now."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    parent = int(stat.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                continue
+            children.setdefault(parent, []).append(int(entry))
+    found, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        found.append(pid)
+        todo += children.get(pid, [])
+    return found
+
+
+class Throttle(threading.Thread):
+    """Firefox's processes stopped and let go on, rate - 1 parts to 1, until
+    ended; every one is let go on at the end."""
+
+    def __init__(self, root, rate):
+        super().__init__(daemon=True)
+        self.root, self.rate, self.ending = root, rate, threading.Event()
+
+    def signal_all(self, which):
+        for pid in descendants(self.root):
+            try:
+                os.kill(pid, which)
+            except ProcessLookupError:
+                pass
+
+    def run(self):
+        running = THROTTLE_PERIOD / self.rate
+        while not self.ending.is_set():
+            self.signal_all(signal.SIGSTOP)
+            self.ending.wait(THROTTLE_PERIOD - running)
+            self.signal_all(signal.SIGCONT)
+            time.sleep(running)
+
+    def end(self):
+        self.ending.set()
+        self.join()
+        self.signal_all(signal.SIGCONT)
 
 
 def find_firefox():
@@ -51,6 +108,7 @@ class Browser(Polling):
             "toolkit.telemetry.reportingpolicy.firstRun": False,
             "app.update.disabledForTesting": True,
             "network.connectivity-service.enabled": False,
+            "privacy.reduceTimerPrecision": False,
         }
         with open(os.path.join(self.profile, "user.js"), "w") as out:
             for name, value in prefs.items():
@@ -63,6 +121,7 @@ class Browser(Polling):
         )
         self._next_id = 0
         self._pending = b""
+        self.throttled = None
         self.socket = self._connect(time.monotonic() + start_seconds)
         self._read_message(time.monotonic() + 30)  # the greeting
         self._command("WebDriver:NewSession", {"capabilities": {"alwaysMatch": {
@@ -85,6 +144,7 @@ class Browser(Polling):
             time.sleep(0.05)
 
     def close(self):
+        self.throttle(1)
         try:
             self._command("Marionette:Quit", {}, timeout=10)
         except Exception:
@@ -152,6 +212,32 @@ class Browser(Polling):
 
     def open(self, url):
         self._command("WebDriver:Navigate", {"url": url})
+
+    def open_and_at_load(self, url, source):
+        """Opens the page at the file url, running source in it at its load
+        event. Marionette runs nothing ahead of a page's own scripts, and
+        answers Navigate only after the load event: a copy of the page is
+        opened instead, with source in a script of its own ahead of the
+        page's, which the copy's policy allows by its hash."""
+        page = pathlib.Path(urllib.parse.unquote(urllib.parse.urlparse(url).path))
+        html = page.read_text(encoding="utf-8")
+        script = f"addEventListener('load', () => {{ {source} }});"
+        digest = base64.b64encode(hashlib.sha256(script.encode()).digest()).decode()
+        html = html.replace("script-src ", f"script-src 'sha256-{digest}' ", 1)
+        html = html.replace("<script>", f"<script>{script}</script><script>", 1)
+        with tempfile.TemporaryDirectory() as folder:
+            copy = pathlib.Path(folder) / page.name
+            copy.write_text(html, encoding="utf-8")
+            self.open(copy.as_uri())
+
+    def throttle(self, rate):
+        """Firefox made about rate times slower (1: as it is)."""
+        if self.throttled:
+            self.throttled.end()
+            self.throttled = None
+        if rate > 1:
+            self.throttled = Throttle(self.process.pid, rate)
+            self.throttled.start()
 
     def _element(self, selector):
         found = self._command("WebDriver:FindElement",

@@ -23,6 +23,7 @@ import unittest
 sys.dont_write_bytecode = True
 import devtools  # noqa: E402
 import marionette  # noqa: E402
+from hurry_test import ChangedFileTest, FailedRunTest, HurryTest, WordsTest  # noqa: E402,F401
 
 ARGS = None
 BROWSER = None
@@ -114,7 +115,8 @@ class Page:
     def wait_run(self, count):
         BROWSER.wait_for(
             f"Number(document.body.dataset.run) === {count} &&"
-            " document.body.dataset.state === 'waiting'"
+            " document.body.dataset.state === 'waiting' &&"
+            f" Number(document.body.dataset.mapped) === {count}"  # its map drawn
         )
 
     def open_file(self, path):
@@ -589,10 +591,13 @@ class LayoutTest(unittest.TestCase):
                 inner = page.value("document.documentElement.clientWidth")
                 self.assertLessEqual(page.value("document.documentElement.scrollWidth"), inner)
                 for selector in ("#device", "#keypad .key", "#screen", "#stretch", "#labels .label",
-                                 ".files", ".choices > *"):
+                                 ".files", ".choices > *", "#files td"):
                     for box in boxes(selector):
                         self.assertLessEqual(box["right"], inner + 0.5, selector)
                         self.assertGreaterEqual(box["left"], -0.5, selector)
+                # Every column of the table in view, with nothing to scroll to.
+                self.assertLessEqual(page.value("document.querySelector('.files').scrollWidth"),
+                                     page.value("document.querySelector('.files').clientWidth"))
                 if width == 1000:  # the image's choices on one line
                     tops = {round(box["top"]) for box in boxes(".choices button")}
                     self.assertEqual(len(tops), 1)

@@ -9,24 +9,40 @@
   const screenColumns = 40;
   const screenRows = 16;
 
+  // Uint8Array.fromBase64 where the browser has it (since 2025): 0.2 ms
+  // sooner in Firefox than the loop.
+  function fromBase64(text) {
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+
   function decodeBase64(id) {
-    const text = $(id).textContent.trim();
-    return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+    return fromBase64($(id).textContent.trim());
   }
 
-  // The bytes of an embedded file, gzipped to keep the page small (the
-  // modules to less than half).
-  async function unzipped(id) {
-    const gzipped = new Blob([decodeBase64(id)]);
-    const stream = gzipped.stream().pipeThrough(new DecompressionStream("gzip"));
-    return new Response(stream).arrayBuffer();
+  // An embedded file as it is unpacked, gzipped to keep the page small (the
+  // map's module to less than half).
+  function unzipping(id, headers) {
+    const gzipped = new Response(decodeBase64(id)).body;
+    return new Response(gzipped.pipeThrough(new DecompressionStream("gzip")), { headers });
   }
 
-  const dialogueModule = unzipped("dialogue-module").then((bytes) => WebAssembly.compile(bytes));
-  const mapModule = unzipped("map-module").then((bytes) => WebAssembly.compile(bytes));
+  // The first prompt waits for the dialogue's module alone, embedded as it
+  // is and compiled at once (0.4 ms in Chromium, 0.6 ms in Firefox): gzipped
+  // and compiled as it was unpacked, by compileStreaming, it came 1.3 ms
+  // after the page's load event, and the first prompt with it. The map's
+  // module is unpacked after the load.
+  const dialogueModule = Promise.resolve(new WebAssembly.Module(decodeBase64("dialogue-module")));
 
-  async function demoImage() {
-    return new Blob([await unzipped("demo-image")]);
+  // The demo image, from its size and its stretches of bytes other than zero.
+  function demoImage() {
+    const { size, pieces } = JSON.parse($("demo-image").textContent);
+    const bytes = new Uint8Array(size);
+    for (const [address, text] of pieces) bytes.set(fromBase64(text), address);
+    return bytes;
   }
 
   // Text from a file (a memory file's name, a file's own name) kept apart
@@ -38,7 +54,9 @@
   }
 
   // The device's text screen: CR to the line's start, LF down a line
-  // (scrolling at the bottom), 08h one column left without erasing.
+  // (scrolling at the bottom), 08h one column left without erasing. What is
+  // written is drawn by render, once the run stops for a key or ends: the
+  // first run's first prompt is the first drawing.
   class Screen {
     constructor(element) {
       this.element = element;
@@ -48,7 +66,6 @@
       this.lines = Array.from({ length: screenRows }, () => new Array(screenColumns).fill(" "));
       this.row = 0;
       this.column = 0;
-      this.render();
     }
     lineFeed() {
       if (this.row < screenRows - 1) {
@@ -74,7 +91,6 @@
           this.lines[this.row][this.column++] = String.fromCharCode(byte);
         }
       }
-      this.render();
     }
     // The text as it stands, each line without its trailing blanks.
     text() {
@@ -110,7 +126,9 @@
   // image it started on. An image is its file (a Blob, of any size), its
   // length, and head, the bytes from address 0 to the end of the stretch a
   // found memory file can reach: all that the dialogue and the map read.
-  let image = null; // { name, blob, size, head }
+  // The file as opened (source) and the head as read from it (read) stay
+  // with the image through its saves, for the download's check.
+  let image = null; // { name, blob, size, head, source, read }
   let run = null;
 
   function setState(state) {
@@ -122,9 +140,12 @@
     $("problem").replaceChildren(...parts);
   }
 
+  let offered = null; // the saved image the download link gives
+
   function offerDownload() {
     if (!run.saved || run.offered) return;
     run.offered = true;
+    offered = run.saved;
     const link = $("download");
     if (link.href) URL.revokeObjectURL(link.href);
     link.href = URL.createObjectURL(run.saved.blob);
@@ -136,8 +157,45 @@
   function withdrawDownload() {
     const link = $("download");
     link.hidden = true;
+    offered = null;
     if (link.href) URL.revokeObjectURL(link.href);
     link.removeAttribute("href");
+  }
+
+  // Whether the file still holds what was read from it, as far as the page
+  // can tell: Chromium refuses to read a file changed since it was chosen,
+  // Firefox reads what is there now (shorter, or other bytes in the head).
+  async function unchanged(saved) {
+    try {
+      const { source, read, size } = saved;
+      const head = new Uint8Array(await source.slice(0, read.length).arrayBuffer());
+      const last = await source.slice(size - 1, size).arrayBuffer();
+      return last.byteLength === 1 && head.every((byte, i) => byte === read[i]);
+    } catch {
+      return false;
+    }
+  }
+
+  // The download is made only from a file as it was opened: otherwise it
+  // would fail, or mix the old bytes and the new, without a word.
+  async function download(event) {
+    const link = event.currentTarget;
+    if (link.dataset.checked) {
+      delete link.dataset.checked; // the click made below, once checked
+      return;
+    }
+    event.preventDefault();
+    const saved = offered;
+    if (!saved) return;
+    const fine = await unchanged(saved);
+    if (saved !== offered) return;
+    if (fine) {
+      link.dataset.checked = "yes";
+      link.click();
+      return;
+    }
+    withdrawDownload();
+    showProblem(isolated(saved.name), " changed on disk since it was opened; open it again.");
   }
 
   // The page's side of the dialogue: the module's imports.
@@ -185,8 +243,8 @@
         // the rest of the file as it was.
         const changed = current.image.head.slice();
         places.forEach((place, i) => (changed[place] = bytes[i]));
-        const { name, blob, size } = current.image;
-        current.saved = { name, size, head: changed,
+        const { name, blob, size, source, read } = current.image;
+        current.saved = { name, size, head: changed, source, read,
                           blob: new Blob([changed, blob.slice(changed.length)]) };
         current.written = places;
         showMap(changed, current);
@@ -215,7 +273,8 @@
     const pad = $("keypad");
     pad.dataset.mode = !reading ? "none" : letters ? "letters" : "digits";
     for (const [word, pressed] of [[shiftWord, lower], [altWord, reading && !letters]]) {
-      pad.querySelector(`button[data-word="${word}"]`).setAttribute("aria-pressed", String(pressed));
+      // None before the keypad is drawn, just after the first prompt.
+      pad.querySelector(`button[data-word="${word}"]`)?.setAttribute("aria-pressed", String(pressed));
     }
     $("mode").textContent = !reading ? "" :
       letters ? `Letters, ${lower ? "lower" : "upper"} case` : "Digits";
@@ -226,22 +285,32 @@
     try {
       step();
     } catch (error) {
+      screen.render();
       if (error instanceof Finished) {
         finishRun(current, error);
+      } else if (error instanceof WebAssembly.RuntimeError) {
+        // The module trapped: the run is over, and nothing is offered.
+        endRun(current);
+        withdrawDownload();
+        $("status").textContent = `The program failed: ${error}; the image is unchanged.`;
       } else {
         // A fault of the page's own: the run is over, and nothing is offered.
-        current.ended = true;
-        setState("ended");
-        showEditorState(current);
+        endRun(current);
         withdrawDownload();
         showProblem(`The page failed: ${error}. The image is unchanged.`);
       }
       return;
     }
+    screen.render();
     if (current.sleeping) {
       current.sleeping = false;
       current.exports.asyncify_stop_unwind();
       showEditorState(current);
+      // Outside the editor the dialogue waits only in anykey: after "Done."
+      // and after a refusal, before it ends.
+      if (current.exports.editor_reading() !== 1) {
+        $("status").textContent = (current.saved ? "Saved. " : "") + "Any key ends the run.";
+      }
       if (!performance.getEntriesByName("didi-first-key-wait").length) {
         performance.mark("didi-first-key-wait");
       }
@@ -249,10 +318,16 @@
     }
   }
 
-  function finishRun(current, finished) {
+  // The run's instance goes at once: a hundred runs ended cost no memory.
+  function endRun(current) {
     current.ended = true;
     setState("ended");
     showEditorState(current);
+    current.exports = null;
+  }
+
+  function finishRun(current, finished) {
+    endRun(current);
     const status = $("status");
     if (finished.status === 0 && current.saved) {
       offerDownload();
@@ -268,15 +343,26 @@
     showMap((current.saved || current.image).head, current);
   }
 
-  async function startRun() {
-    if (run) run.ended = true; // its keys stop here, while the next one starts
-    setState("starting");
+  // Starts a run on the image unless a later request (stale) has come; the
+  // run under way takes keys until the new one is ready.
+  async function startRun(stale) {
     const current = { image, transcript: [], sleeping: false, rewinding: false, key: 0 };
     const module = await dialogueModule;
-    const instance = await WebAssembly.instantiate(module, { page: pageFunctions(current) });
+    if (stale()) return;
+    let instance;
+    try {
+      // Made at once, as the module is small: Firefox took 4 ms more to
+      // make it by WebAssembly.instantiate.
+      instance = new WebAssembly.Instance(module, { page: pageFunctions(current) });
+    } catch (error) {
+      $("status").textContent = `The run could not start: ${error}; the image is unchanged.`;
+      return;
+    }
+    if (run && !run.ended) endRun(run);
     current.exports = instance.exports;
     run = current;
-    document.body.dataset.run = String(Number(document.body.dataset.run || 0) + 1);
+    current.number = String(Number(document.body.dataset.run || 0) + 1);
+    document.body.dataset.run = current.number;
     $("transcript").textContent = "";
     withdrawDownload();
     $("status").textContent = "";
@@ -289,9 +375,9 @@
     const start = current.exports.memory_view_start();
     view.fill(0xff);
     view.set(current.image.head.subarray(start, start + view.length));
-    showMap(current.image.head, current);
     advance(current, () => current.exports.run());
     $("screen").focus();
+    if (!current.found && !current.ended) showMap(current.image.head, current);
   }
 
   function keyForRun(word) {
@@ -312,16 +398,18 @@
         throw new Error("the key tables' instance does not run");
       };
       const imports = WebAssembly.Module.imports(module).map((i) => [i.name, notARun]);
-      return WebAssembly.instantiate(module, { page: Object.fromEntries(imports) });
+      return new WebAssembly.Instance(module, { page: Object.fromEntries(imports) });
     })
     .then((instance) => instance.exports);
   let keys = null; // keyTables, once at hand
   let shiftWord = 0; // the codes of the keypad's Shift and Alt, as the module gives them
   let altWord = 0;
 
+  const textDecoder = new TextDecoder(); // one for all: 124 of them cost Firefox 0.5 ms
+
   function cString(memory, at) {
     const bytes = new Uint8Array(memory.buffer, at);
-    return new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
+    return textDecoder.decode(bytes.subarray(0, bytes.indexOf(0)));
   }
 
   // The keys in their blocks (letter, digit, function), as the module lists them.
@@ -407,56 +495,108 @@
     return null;
   }
 
-  // Whether the file may be an image; if not, says why, and nothing changes.
-  async function acceptable(name, length) {
-    const problem = await problemWith(name, length);
-    if (problem) showProblem(...problem, " Nothing was changed.");
-    return !problem;
+  // The image in blob: the stretch the program can reach is read (or taken
+  // from bytes, the whole image at hand), the rest stays in the file until a
+  // download copies it.
+  async function imageOf(name, blob, bytes) {
+    const tables = await keyTables;
+    const reach = Math.min(blob.size, tables.memory_view_start() + tables.memory_view_bytes());
+    const head = bytes ? bytes.subarray(0, reach) :
+      new Uint8Array(await blob.slice(0, reach).arrayBuffer());
+    return { name, blob, size: blob.size, head, source: blob, read: head };
   }
 
-  // The image in blob: the stretch the program can reach is read, the rest
-  // stays in the file until a download copies it.
-  async function imageOf(name, blob) {
-    const reach = keys.memory_view_start() + keys.memory_view_bytes();
-    const head = new Uint8Array(await blob.slice(0, Math.min(blob.size, reach)).arrayBuffer());
-    return { name, blob, size: blob.size, head };
-  }
-
-  async function openImage(name, blob) {
-    if (!(await acceptable(name, blob.size))) return false;
+  // Opens the image and runs it, unless a later request (stale) has come
+  // first; a file that is no image is refused with why, and nothing changes.
+  // The demo, its bytes at hand, needs no check: the first prompt does not
+  // wait for the map.
+  async function openImage(name, blob, stale, bytes) {
+    const problem = bytes ? null : await problemWith(name, blob.size);
+    if (stale()) return;
+    if (problem) {
+      showProblem(...problem, " Nothing was changed.");
+      return;
+    }
     let opened;
     try {
-      opened = await imageOf(name, blob);
+      opened = await imageOf(name, blob, bytes);
     } catch (error) {
-      showProblem(isolated(name), ` cannot be read: ${error.message}. Nothing was changed.`);
-      return false;
+      if (!stale()) showProblem(isolated(name), ` cannot be read: ${error.message}. Nothing was changed.`);
+      return;
     }
+    if (stale()) return;
     showProblem("");
     image = opened;
     $("image-name").replaceChildren("Image: ", isolated(name), `, ${blob.size} bytes.`);
-    await startRun();
-    return true;
+    await startRun(stale);
   }
 
-  // A file refused leaves the chooser empty: "Image:" names the image in use.
-  async function openFile(file) {
-    if (file && !(await openImage(file.name, file))) $("chooser").value = "";
+  // ----- The requests: open a file, the demo, run again, made one at a time
+  // in the order asked. Each supersedes those before it: one overtaken gives
+  // up at its next step (stale() says so), so the last one asked is the one
+  // that takes effect, and a hundred Run again clicks cost one run.
+  let asked = 0;
+  let requests = Promise.resolve();
+
+  function ask(request) {
+    const number = ++asked;
+    const stale = () => number !== asked;
+    requests = requests
+      .then(() => stale() || request(stale))
+      .then(() => stale() || nameOnlyTheImage())
+      .catch((error) => showProblem(`The page failed: ${error}. The image is unchanged.`));
   }
 
-  // ----- The map: the scan window to scale, and didi-image's listing of it.
-  const mapInstance = mapModule.then(async (module) => {
-    const instance = await WebAssembly.instantiate(module, {});
-    instance.exports._initialize();
-    return instance;
-  });
+  // The chooser names no file but the image in use: not one refused, nor
+  // one that the demo or a dropped file has replaced.
+  function nameOnlyTheImage() {
+    const chosen = $("chooser").files[0];
+    if (chosen && (!image || image.source !== chosen)) $("chooser").value = "";
+  }
+
+  function askFile(file) {
+    if (file) ask((stale) => openImage(file.name, file, stale, null));
+  }
+
+  function askDemo() {
+    ask(async (stale) => {
+      // As a file, whose pieces become Blobs only when a save needs them:
+      // a Blob of the whole MiB at once held up the first prompt by 1 ms.
+      const bytes = demoImage();
+      const file = { size: bytes.length, slice: (from, to) => new Blob([bytes.subarray(from, to)]) };
+      return openImage("demo.img", file, stale, bytes);
+    });
+  }
+
+  // ----- The map: the scan window to scale, and didi-image's listing of it,
+  // unpacked when first asked for, with the window's ends put on its axis.
+  let mapLoading = null;
+  // The page's load comes before the map's: 4 ms of unpacking and laying out
+  // the map otherwise held it up.
+  const loaded = new Promise((ready) => addEventListener("load", ready, { once: true }));
+
+  function mapInstance() {
+    mapLoading ||= loaded
+      .then(() => WebAssembly.compileStreaming(
+        unzipping("map-module", { "Content-Type": "application/wasm" })))
+      .then((module) => WebAssembly.instantiate(module, {}))
+      .then((instance) => {
+        instance.exports._initialize();
+        const text = (value) => cString(instance.exports.memory, instance.exports.hex_of(value));
+        $("axis-start").textContent = text(instance.exports.scan_start());
+        $("axis-end").textContent = text(instance.exports.scan_end() - 1);
+        return instance;
+      });
+    return mapLoading;
+  }
 
   async function scanWindow() {
-    const exports = (await mapInstance).exports;
+    const exports = (await mapInstance()).exports;
     return { start: exports.scan_start(), end: exports.scan_end() };
   }
 
   async function listFiles(bytes) {
-    const exports = (await mapInstance).exports;
+    const exports = (await mapInstance()).exports;
     const room = exports.image_room(bytes.length);
     new Uint8Array(exports.memory.buffer, room, bytes.length).set(bytes);
     const count = exports.list_files();
@@ -478,7 +618,7 @@
   }
 
   async function hexText(value) {
-    const exports = (await mapInstance).exports;
+    const exports = (await mapInstance()).exports;
     return cString(exports.memory, exports.hex_of(value));
   }
 
@@ -523,6 +663,7 @@
     const found = current && current.found;
     const stretch = $("stretch");
     const rows = $("files").tBodies[0];
+    const columns = $("files").tHead.rows[0].cells;
     stretch.replaceChildren();
     $("labels").replaceChildren();
     rows.replaceChildren();
@@ -546,10 +687,16 @@
       labels.push([label, left]);
       const row = rows.insertRow();
       row.dataset.nameAt = String(file.nameAt);
-      for (const text of file.texts) row.insertCell().textContent = text;
+      file.texts.forEach((text, column) => {
+        const cell = row.insertCell();
+        cell.textContent = text;
+        cell.dataset.label = columns[column].textContent; // for the narrow layout
+      });
       if (isFound) row.classList.add("found");
     });
     layLabels(labels);
+    // Which run's map is drawn: the map comes after the first prompt.
+    if (current) document.body.dataset.mapped = current.number;
     if (current && current.written) {
       for (const at of current.written) {
         const mark = document.createElement("div");
@@ -561,24 +708,29 @@
     }
   }
 
-  // ----- Wiring.
+  // ----- Wiring: every request is heard from the start, and the demo is
+  // asked for first, so that any choice made while the page starts wins.
+  $("chooser").addEventListener("change", (event) => askFile(event.target.files[0]));
+  $("demo").addEventListener("click", askDemo);
+  $("again").addEventListener("click", () => ask((stale) => image && startRun(stale)));
+  $("download").addEventListener("click", download);
+  addEventListener("resize", () => shownMap && showMap(...shownMap));
+  document.addEventListener("dragover", (event) => event.preventDefault());
+  document.addEventListener("drop", (event) => {
+    event.preventDefault();
+    askFile(event.dataTransfer.files[0]);
+  });
+
+  askDemo();
+
+  // The keypad is drawn once the demo's first prompt is shown: that prompt
+  // came 0.5 ms (Chromium) and 0.8 ms (Firefox) sooner.
   async function start() {
     keys = await keyTables;
-    const window = await scanWindow();
-    $("axis-start").textContent = await hexText(window.start);
-    $("axis-end").textContent = await hexText(window.end - 1);
+    await requests;
     drawKeypad();
     $("device").addEventListener("keydown", onKeyDown);
-    $("chooser").addEventListener("change", (event) => openFile(event.target.files[0]));
-    $("demo").addEventListener("click", async () => openImage("demo.img", await demoImage()));
-    $("again").addEventListener("click", () => image && startRun());
-    addEventListener("resize", () => shownMap && showMap(...shownMap));
-    document.addEventListener("dragover", (event) => event.preventDefault());
-    document.addEventListener("drop", (event) => {
-      event.preventDefault();
-      openFile(event.dataTransfer.files[0]);
-    });
-    await openImage("demo.img", await demoImage());
+    if (run) showEditorState(run);
   }
 
   start().catch((error) => showProblem(`The page cannot start: ${error}.`));
