@@ -13,7 +13,7 @@
 #include "fake_stub.h"
 #include "hello_file.h"
 #include "live_run.h"
-#include "machine.h"
+#include "running_machine.h"
 #include "named_cases.h"
 #include "process.h"
 #include "scenarios.h"

@@ -15,7 +15,7 @@
 #include "commit.h"
 #include "failure.h"
 #include "found_block.h"
-#include "machine.h"
+#include "running_machine.h"
 #include "memory_backend.h"
 #include "memory_view.h"
 #include "save.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "failure.h"
+#include "command_failure.h"
 #include "shared_image.h"
 #include "whole_io.h"
 

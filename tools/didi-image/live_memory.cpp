@@ -1,9 +1,9 @@
 #include "live_memory.h"
 
 #include "ending_signals.h"
-#include "failure.h"
+#include "command_failure.h"
 #include "format.h"
-#include "machine.h"
+#include "running_machine.h"
 
 namespace {
 

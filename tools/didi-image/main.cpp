@@ -11,7 +11,7 @@
 
 #include "commands.h"
 #include "descriptors.h"
-#include "failure.h"
+#include "command_failure.h"
 #include "stub_address.h"
 
 namespace {

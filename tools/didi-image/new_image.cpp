@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "ending_signals.h"
-#include "failure.h"
+#include "command_failure.h"
 #include "image_file.h"
 #include "shared_image.h"
 

@@ -9,6 +9,6 @@
 
 // Makes path an image of size zero bytes. Refuses an existing file unless
 // replace is set, and never replaces anything but a regular file. Throws a
-// Failure (failure.h); once the image is in place, a failure to sync its
+// Failure (command_failure.h); once the image is in place, a failure to sync its
 // folder says so.
 void make_image(const std::string& path, uint64_t size, bool replace);

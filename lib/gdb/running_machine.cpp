@@ -1,4 +1,4 @@
-#include "machine.h"
+#include "running_machine.h"
 
 #include <errno.h>
 #include <netinet/in.h>
