@@ -109,7 +109,7 @@ class ImageStore : public Store {
   }
 
   // The lock goes with the process.
-  void abandon() override {}
+  const char* abandon() override { return nullptr; }
 
  private:
   bool failure(const char* reason) {

@@ -10,14 +10,15 @@
 // machine is left running. Every exchange has a deadline, so that no stub
 // keeps the machine stopped for long; a connection lost while it is stopped
 // is made again to put the old bytes back and leave it running.
+#include <stdio.h>
 #include <string.h>
 
 #include "commit.h"
 #include "failure.h"
 #include "found_block.h"
-#include "running_machine.h"
 #include "memory_backend.h"
 #include "memory_view.h"
+#include "running_machine.h"
 #include "save.h"
 #include "signals.h"
 
@@ -38,42 +39,57 @@ void block_signals_and_wake() {
 }
 
 // Leaves the machine running; a signal that cut the work short then acts.
-void leave_after(gdb::Result result) {
-  machine.leave();
+// Null, or the phrase that says the machine may still be stopped.
+const char* leave_after(gdb::Result result) {
+  static char not_left[160];
+  gdb::Result left = machine.leave();
   if (result == gdb::interrupted) unblock_ending_signals();
+  if (left == gdb::ok) return nullptr;
+  snprintf(not_left, sizeof not_left, "the machine may still be stopped: %s", machine.reason(left));
+  return not_left;
+}
+
+// The failure's reason, and the release's where that failed too.
+[[noreturn]] void fail_and_leave(const char* what, const char* why, gdb::Result result) {
+  char whole[320];
+  snprintf(whole, sizeof whole, "%s", why);  // before the release's reason takes its buffer
+  const char* not_left = leave_after(result);
+  if (not_left != nullptr)
+    snprintf(whole + strlen(whole), sizeof whole - strlen(whole), "; %s", not_left);
+  host_failure(stub, what, whole);
 }
 
 [[noreturn]] void live_failure(gdb::Result result) {
-  const char* what = machine.what_failed();
-  const char* why = machine.reason(result);
-  leave_after(result);
-  host_failure(stub, what, why);
+  fail_and_leave(machine.what_failed(), machine.reason(result), result);
 }
 
 void check(gdb::Result result) {
   if (result != gdb::ok) live_failure(result);
 }
 
+const char other_machine[] = "the machine behind the address is not the one written";
+
 class LiveStore : public Store {
  public:
-  LiveStore() {
+  explicit LiveStore(FarAddress dest) : dest_(dest) {
     object = stub;
     changed = "the memory file changed while the program waited; nothing was written";
   }
 
   bool take(const Piece (&)[max_pieces]) override {
     block_signals_and_wake();
-    return done(machine.stop(), gdb::what_failed(gdb::stopping));
+    by_ = gdb::deadline_after(gdb::answer_ms);  // the whole save's
+    return done(machine.stop(by_), gdb::what_failed(gdb::stopping));
   }
 
   bool matches(uint32_t linear, uint32_t count, const uint8_t* as_found) override {
     uint8_t now[most_checked];
     if (count > sizeof now) return false;
-    return done(machine.read(linear, now, count)) && memcmp(now, as_found, count) == 0;
+    return done(machine.read(linear, now, count, by_)) && memcmp(now, as_found, count) == 0;
   }
 
   bool read(const Piece& run, uint8_t* into) override {
-    return done(machine.read(static_cast<uint32_t>(run.at), into, run.count));
+    return done(machine.read(static_cast<uint32_t>(run.at), into, run.count, by_));
   }
 
   // From the first write on, the save is settled (written and read back,
@@ -84,25 +100,31 @@ class LiveStore : public Store {
   }
 
   bool write(const Piece (&runs)[max_pieces]) override {
+    written_ = &runs;
     why = nullptr;
     for (const Piece& run : runs) {
       if (run.count == 0) continue;
-      if (!done(machine.write(static_cast<uint32_t>(run.at), run.bytes, run.count))) return false;
+      if (!done(machine.write(static_cast<uint32_t>(run.at), run.bytes, run.count, by_)))
+        return false;
     }
     if (reads_back(runs)) return true;
     if (why == nullptr) why = "the string did not read back as written";
     return false;
   }
 
-  // A write whose answer was lost may still have gone in: what counts is
-  // what reads back.
+  // Under a deadline of its own, the save's may be spent. A write whose
+  // answer was lost may still have gone in: what counts is what reads back,
+  // over the connection made again; one the stub refused did not.
   bool put_back(const Piece (&runs)[max_pieces]) override {
-    if (machine.reconnect_if_lost() != gdb::ok) return false;
+    by_ = gdb::deadline_after(gdb::detach_ms);
+    why = nullptr;  // the write's failure is said already
+    if (!same_machine(runs)) return false;
     for (const Piece& run : runs) {
-      if (run.count != 0) machine.write(static_cast<uint32_t>(run.at), run.bytes, run.count);
+      if (run.count == 0) continue;
+      gdb::Result wrote = machine.write(static_cast<uint32_t>(run.at), run.bytes, run.count, by_);
+      if (wrote != gdb::ok && !machine.lost()) return done(wrote);
     }
-    why = nullptr;
-    return reads_back(runs);
+    return same_machine(runs) && reads_back(runs);
   }
 
   void give_back() override {
@@ -114,7 +136,7 @@ class LiveStore : public Store {
     unblock_ending_signals();
   }
 
-  void abandon() override { leave_after(last_); }
+  const char* abandon() override { return leave_after(last_); }
 
  private:
   bool done(gdb::Result result, const char* step = nullptr) {
@@ -124,23 +146,49 @@ class LiveStore : public Store {
     why = machine.reason(result);
     return false;
   }
+  // Over a connection made again if it was lost, the machine that answers
+  // must be the one written: its block as found, and each byte of the data
+  // area the string's or the old one. Otherwise nothing more is written.
+  bool same_machine(const Piece (&old)[max_pieces]) {
+    if (!machine.lost()) return true;
+    if (!done(machine.reconnect_if_lost(by_))) return false;
+    if (block_as_found(dest_, *this) && holds_string_or_old(old)) return true;
+    if (why == nullptr) not_put_back = other_machine;
+    return false;
+  }
+  bool holds_string_or_old(const Piece (&old)[max_pieces]) {
+    for (size_t i = 0; i < max_pieces; ++i) {
+      uint8_t now[most_saved];
+      const Piece& run = old[i];
+      if (run.count == 0) continue;
+      if (run.count > sizeof now) return false;
+      if (!done(machine.read(static_cast<uint32_t>(run.at), now, run.count, by_))) return false;
+      for (uint32_t k = 0; k < run.count; ++k) {
+        if (now[k] != run.bytes[k] && now[k] != (*written_)[i].bytes[k]) return false;
+      }
+    }
+    return true;
+  }
   // Whether every run reads back as its bytes.
   bool reads_back(const Piece (&runs)[max_pieces]) {
     for (const Piece& run : runs) {
       uint8_t back[most_saved];
       if (run.count == 0) continue;
       if (run.count > sizeof back) return false;
-      if (!done(machine.read(static_cast<uint32_t>(run.at), back, run.count))) return false;
+      if (!done(machine.read(static_cast<uint32_t>(run.at), back, run.count, by_))) return false;
       if (memcmp(back, run.bytes, run.count) != 0) return false;
     }
     return true;
   }
 
+  FarAddress dest_;
+  const Piece (*written_)[max_pieces] = nullptr;  // the string's runs
   gdb::Result last_ = gdb::ok;
+  gdb::Deadline by_ = {0, 0};
 };
 
 void save_live(FarAddress dest, const char* text) {
-  LiveStore store;
+  LiveStore store(dest);
   save(store, dest, text);
 }
 
@@ -154,14 +202,12 @@ void open_memory_live(const char* address) {
   }
   check(machine.look_up(where));
   block_signals_and_wake();  // from the connection on the machine is stopped
+  gdb::Deadline by = gdb::deadline_after(gdb::answer_ms);  // for the whole first read
   gdb::Mode mode = gdb::real_mode;
-  check(machine.attach(&mode));
-  if (mode != gdb::real_mode) {
-    leave_after(gdb::ok);
-    host_failure(stub, gdb::not_real_mode, gdb::mode_name(mode));
-  }
-  check(machine.read(view_start, view, view_bytes));
-  check(machine.resume());
+  check(machine.attach(&mode, by));
+  if (mode != gdb::real_mode) fail_and_leave(gdb::not_real_mode, gdb::mode_name(mode), gdb::ok);
+  check(machine.read(view_start, view, view_bytes, by));
+  check(machine.resume(by));
   unblock_ending_signals();
   memory_view = view;
   copy_to_memory = save_live;

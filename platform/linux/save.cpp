@@ -10,15 +10,15 @@
 namespace didi {
 namespace {
 
-Store* checked = nullptr;  // for block_as_found's comparison
-
-bool matches_now(uint32_t linear, uint32_t count, const uint8_t* as_found) {
-  return checked->matches(linear, count, as_found);
-}
-
 [[noreturn]] void fail(Store& store, const char* what, const char* why) {
-  store.abandon();
-  host_failure(store.object, what, why);
+  char whole[384];
+  snprintf(whole, sizeof whole, "%s", why);  // before the release's reason takes its buffer
+  const char* not_given_back = store.abandon();
+  if (not_given_back != nullptr) {
+    size_t used = strlen(whole);
+    snprintf(whole + used, sizeof whole - used, "; %s", not_given_back);
+  }
+  host_failure(store.object, what, whole);
 }
 
 [[noreturn]] void fail(Store& store) {
@@ -31,10 +31,15 @@ bool matches_now(uint32_t linear, uint32_t count, const uint8_t* as_found) {
   static char why[128], whole[256];
   snprintf(why, sizeof why, "%s", store.why);  // the put back may give its own
   bool back = store.put_back(old);
-  snprintf(whole, sizeof whole, "%s; %s", why,
-           back ? "the old bytes were put back"
-                : "the old bytes could not be put back: the data area may hold part of the "
-                  "string");
+  if (!back && store.not_put_back != nullptr) {
+    snprintf(whole, sizeof whole, "%s; the old bytes were not put back: %s", why,
+             store.not_put_back);
+  } else {
+    snprintf(whole, sizeof whole, "%s; %s", why,
+             back ? "the old bytes were put back"
+                  : "the old bytes could not be put back: the data area may hold part of the "
+                    "string");
+  }
   fail(store, "cannot save the example string", whole);
 }
 
@@ -47,8 +52,7 @@ void save(Store& store, FarAddress dest, const char* text) {
   runs[0].bytes = reinterpret_cast<const uint8_t*>(text);
   runs[1].bytes = runs[0].bytes + runs[0].count;
   if (!store.take(runs)) fail(store);
-  checked = &store;
-  if (!block_as_found(dest, matches_now)) {
+  if (!block_as_found(dest, store)) {
     fail(store, "cannot save the example string", store.why != nullptr ? store.why : store.changed);
   }
   uint8_t kept[most_saved];

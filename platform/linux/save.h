@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "address.h"
+#include "found_block.h"
 #include "shared_image.h"
 #include "zudovor.h"
 
@@ -19,17 +20,17 @@ const uint32_t most_saved = max_example + 1;
 
 // What a backend does for the save. A step that fails returns false with
 // why set (and what, where the step is not the save itself).
-class Store {
+class Store : public MemoryNow {
  public:
   const char* object;   // the image's path or the stub's address
   const char* changed;  // why nothing was written when the memory file is not as found
   const char* what = "cannot save the example string";
   const char* why = nullptr;
+  // Why the old bytes were not put back, where nothing was written for them.
+  const char* not_put_back = nullptr;
 
   // Takes the memory for the runs, with the ending signals blocked.
   virtual bool take(const Piece (&runs)[max_pieces]) = 0;
-  // Whether memory has count bytes of as_found at linear now.
-  virtual bool matches(uint32_t linear, uint32_t count, const uint8_t* as_found) = 0;
   virtual bool read(const Piece& run, uint8_t* into) = 0;
   // Last before the first write: nothing has been written yet.
   virtual bool prepare(const Piece (&runs)[max_pieces]) = 0;
@@ -39,8 +40,9 @@ class Store {
   virtual bool put_back(const Piece (&runs)[max_pieces]) = 0;
   // Gives the memory back once the string is saved.
   virtual void give_back() = 0;
-  // Gives it back on a failure, before the failure is said.
-  virtual void abandon() = 0;
+  // Gives it back on a failure, before the failure is said: null, or what
+  // could not be given back, for the line.
+  virtual const char* abandon() = 0;
 
  protected:
   ~Store() = default;
