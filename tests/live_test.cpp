@@ -165,6 +165,7 @@ struct SaveCase {
   bool left_stopped = false;
   bool garbled = false;                // the memory is neither as before nor saved
   image::Bytes (*memory)() = nullptr;  // what the memory must be, where not as before nor saved
+  image::Bytes (*other)() = nullptr;   // the machine that other_machine_behind puts there
 };
 
 class StubAtTheSave : public testing::TestWithParam<SaveCase> {};
@@ -172,6 +173,7 @@ class StubAtTheSave : public testing::TestWithParam<SaveCase> {};
 TEST_P(StubAtTheSave, ChangesMemoryOnlyIfSaved) {
   const SaveCase& c = GetParam();
   FakeStub stub(hello_memory(), c.quirk);
+  if (c.other != nullptr) stub.behind_the_address_later(c.other());
   Timed t = timed_run({DIDI_BINARY, "--gdb", stub.address()}, hello_image::keys);
   EXPECT_EQ(t.result.status, c.status);
   EXPECT_EQ(t.result.err, c.error.empty() ? "" : "didi: " + stub.address() + ": " + c.error + "\n");
@@ -191,6 +193,29 @@ const std::string put_back = "; the old bytes were put back";
 const std::string not_put_back =
     "; the old bytes could not be put back: the data area may hold part of the string";
 const std::string wrong = "the string did not read back as written";
+const std::string elsewhere =
+    "the connection to the debugging stub was lost; the old bytes were not put back: the machine "
+    "behind the address is not the one written";
+
+// Machines that answer a reconnect in place of the one written: one whose
+// memory is all other bytes, one whose memory file has another name and the
+// old bytes in its data area, and one whose data area holds neither the
+// string nor the old bytes.
+image::Bytes other_machine() {
+  return image::Bytes(0x40000, 0x5A);
+}
+
+image::Bytes other_name() {
+  image::Bytes bytes = hello_memory();
+  bytes[hello_image::file.name_at] = 'J';
+  return bytes;
+}
+
+image::Bytes other_data() {
+  image::Bytes bytes = hello_memory();
+  bytes[hello_image::file.data_start() + 1] = 'Q';
+  return bytes;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Quirks, StubAtTheSave,
@@ -223,9 +248,11 @@ INSTANTIATE_TEST_SUITE_P(
                  not_saved + refused + not_put_back, false, false, hello_saved},
         // Nothing goes into the machine that answers the reconnect.
         SaveCase{"another_machine_behind_the_address", FakeStub::other_machine_behind, 2,
-                 not_saved + "the connection to the debugging stub was lost; the old bytes were "
-                             "not put back: the machine behind the address is not the one written",
-                 false, false, FakeStub::other_machine}),
+                 not_saved + elsewhere, false, false, other_machine, other_machine},
+        SaveCase{"another_name_behind_the_address", FakeStub::other_machine_behind, 2,
+                 not_saved + elsewhere, false, false, other_name, other_name},
+        SaveCase{"other_data_behind_the_address", FakeStub::other_machine_behind, 2,
+                 not_saved + elsewhere, false, false, other_data, other_data}),
     cases::Named());
 
 // A signal that ends a program, sent while it waits for a stub that is slow

@@ -108,8 +108,9 @@ bool FakeStub::used_out_of_step() {
   return used_out_of_step_;
 }
 
-image::Bytes FakeStub::other_machine() {
-  return image::Bytes(0x40000, 0x5A);
+void FakeStub::behind_the_address_later(image::Bytes memory) {
+  std::lock_guard<std::mutex> hold(lock_);
+  other_ = std::move(memory);
 }
 
 void FakeStub::serve() {
@@ -127,7 +128,7 @@ void FakeStub::serve() {
       out_of_step_ = false;
       if (quirk_ == other_machine_behind && misbehaved_ && !elsewhere_) {
         elsewhere_ = true;
-        memory_ = other_machine();
+        memory_ = other_;
       }
     }
     talk(fd);

@@ -40,7 +40,7 @@ class FakeStub {
     // answered E01 and not applied, and reads give memory as it was before.
     refuses_put_back,
     // The first write is applied and the connection closed; from then on
-    // another machine (other_machine()) answers at the address.
+    // another machine (behind_the_address_later) answers at the address.
     other_machine_behind,
     // Misbehaving on the first memory read (m) or write (M), until the
     // debugger goes away (the endless ones) or sends something again:
@@ -82,7 +82,7 @@ class FakeStub {
   bool used_out_of_step();
   // The memory of the machine that other_machine_behind puts behind the
   // address.
-  static image::Bytes other_machine();
+  void behind_the_address_later(image::Bytes memory);
 
  private:
   void serve();
@@ -108,6 +108,7 @@ class FakeStub {
   bool out_of_step_ = false;  // the good resend went, unasked for
   bool used_out_of_step_ = false;
   bool elsewhere_ = false;  // other_machine_behind: the other machine answers
+  image::Bytes other_;
   int connections_ = 0, detaches_ = 0;
   int bad_resends_ = 0;     // still to be sent with a bad checksum
   std::string good_reply_;  // sent once the bad resends are spent
