@@ -60,7 +60,8 @@ class Injected : public Faults {
   }
 };
 
-// The save's sync fails; the old bytes go back, or cannot.
+// The save's sync fails, and the old bytes go back, or cannot; or its check
+// cannot read the image, and says why.
 struct SaveFault {
   const char* name;
   std::vector<std::string> injections;
@@ -90,7 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
                               {"fdatasync:error=EIO:when=1", "pwrite64:error=EIO:when=2+"},
                               not_put_back,
                               false},
-                    SaveFault{"their_sync_fails", {"fdatasync:error=EIO"}, not_put_back, false}),
+                    SaveFault{"their_sync_fails", {"fdatasync:error=EIO"}, not_put_back, false},
+                    // The first read is the view's; the second, the check's.
+                    SaveFault{"check_cannot_read", {"pread64:error=EIO:when=2"}, "\n", true}),
     cases::Named());
 
 // A file system that cannot reserve space: the fallocate call is not

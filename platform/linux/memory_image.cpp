@@ -78,7 +78,7 @@ class ImageStore : public Store {
     if (count > sizeof now) return false;
     errno = 0;
     size_t got = read_all(image_fd, now, count, linear);
-    if (got < count && errno != 0) return false;
+    if (got < count && errno != 0) return failure(strerror(errno));
     memset(now + got, 0xFF, count - got);
     return memcmp(now, as_found, count) == 0;
   }
