@@ -1,7 +1,5 @@
 #include "ending_signals.h"
 
-#include <sys/signalfd.h>
-
 namespace didi {
 namespace {
 
@@ -11,11 +9,6 @@ const int ending_signals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIG
 
 // The ones people send to end a program.
 const int sent_to_end[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-
-bool is_ignored(int signal_number) {
-  struct sigaction now;
-  return sigaction(signal_number, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
-}
 
 }  // namespace
 
@@ -38,26 +31,6 @@ const sigset_t& ending_set() {
     made = true;
   }
   return set;
-}
-
-void block_ending_signals() {
-  sigprocmask(SIG_BLOCK, &ending_set(), nullptr);
-}
-
-void unblock_ending_signals() {
-  sigprocmask(SIG_UNBLOCK, &ending_set(), nullptr);
-}
-
-int ending_signal_alarm() {
-  static int fd = -2;
-  if (fd != -2) return fd;
-  sigset_t wanted;
-  sigemptyset(&wanted);
-  for (int signal_number : sent_to_end) {
-    if (!is_ignored(signal_number)) sigaddset(&wanted, signal_number);
-  }
-  fd = signalfd(-1, &wanted, SFD_CLOEXEC | SFD_NONBLOCK);
-  return fd;
 }
 
 bool catch_signal(int signal_number, void (*handler)(int), int flags) {

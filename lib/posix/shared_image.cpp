@@ -103,33 +103,4 @@ void unlock_image(int fd) {
   flock(fd, LOCK_UN);
 }
 
-Change change_in_place(int fd, bool is_file, const Piece* pieces, size_t count, uint8_t* old,
-                       size_t capacity) {
-  Change change = {0, true};
-  Piece old_pieces[max_pieces];
-  size_t total = 0;
-  for (size_t i = 0; i < count && i < max_pieces; ++i) total += pieces[i].count;
-  if (count > max_pieces || total > capacity) {
-    change.error = EINVAL;
-    return change;
-  }
-  if (is_file) change.error = reserve_pieces(fd, pieces, count);
-  if (change.error != 0) return change;
-  uint8_t* keep = old;
-  for (size_t i = 0; i < count; ++i) {
-    const Piece& piece = pieces[i];
-    errno = 0;
-    if (read_all(fd, keep, piece.count, static_cast<off_t>(piece.at)) != piece.count) {
-      change.error = errno != 0 ? errno : EIO;
-      return change;
-    }
-    old_pieces[i] = Piece{piece.at, keep, piece.count};
-    keep += piece.count;
-  }
-  if (write_and_sync(fd, pieces, count)) return change;
-  change.error = errno;
-  change.restored = write_and_sync(fd, old_pieces, count);
-  return change;
-}
-
 }  // namespace didi

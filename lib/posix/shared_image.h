@@ -1,9 +1,9 @@
 // The memory image as didi and didi-image both change it: a protocol between
 // the two programs, written once here for both. A change holds the image's
 // exclusive lock (flock), made sure the path still names the file opened; a
-// reader holds the shared lock only while it reads. A change in place is all or nothing: its bytes
-// are reserved first, the old ones kept, the new ones written and synced; if any of that fails the
-// old bytes go back and are synced.
+// reader holds the shared lock only while it reads. A change in place is all or nothing
+// (transaction.h): its bytes are reserved first, the old ones kept, the new ones written and
+// synced; if any of that fails the old bytes go back and are synced.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -59,17 +59,5 @@ int reserve_pieces(int fd, const Piece* pieces, size_t count);
 // Writes every piece's bytes and syncs them; false on an error, which errno
 // names (EIO where the system named none).
 bool write_and_sync(int fd, const Piece* pieces, size_t count);
-
-struct Change {
-  int error;      // 0 when the change is on storage; else the first failure
-  bool restored;  // false when the old bytes could not be put back and synced
-};
-
-// Writes at most max_pieces pieces in place, all or nothing, keeping the old
-// bytes in old, which has room for capacity of them; more pieces or bytes
-// than that fail with EINVAL, with nothing written. is_file: a regular file,
-// whose bytes are reserved first (a block device has all of its own).
-Change change_in_place(int fd, bool is_file, const Piece* pieces, size_t count, uint8_t* old,
-                       size_t capacity);
 
 }  // namespace didi

@@ -17,11 +17,11 @@
 #include "failure.h"
 #include "found_block.h"
 #include "memory_backend.h"
+#include "memory_taken.h"
 #include "memory_view.h"
 #include "outcome.h"
 #include "save.h"
 #include "shared_image.h"
-#include "signals.h"
 #include "whole_io.h"
 
 namespace didi {
@@ -47,23 +47,18 @@ void say_waiting() {
 
 // The image as the save changes it: under its lock, all or nothing
 // (shared_image.h).
-class ImageStore : public Store {
+class ImageStore : public SaveStore {
  public:
-  ImageStore() {
-    object = image_path;
-    changed = changed_meanwhile;
-  }
+  explicit ImageStore(FarAddress dest) : SaveStore(image_path, changed_meanwhile, dest) {}
 
-  // The lock, the path still naming the image, and the image long enough;
-  // the signals that would end the program blocked from here.
-  bool take(const Piece (&runs)[max_pieces]) override {
+  // The lock, the path still naming the image, and the image long enough.
+  bool take(const Piece (&runs)[max_pieces], MemoryTaken&) override {
     ImageLock lock = lock_image(image_fd, image_path, LOCK_EX, say_waiting);
     if (lock.result == image_lock_failed) return failure(strerror(errno));
     if (lock.result == image_lock_timed_out) {
       return failure("another program kept the memory image locked; nothing was written");
     }
     if (lock.result == image_replaced) return failure(changed_meanwhile);
-    block_ending_signals();
     for (const Piece& run : runs) {
       if (run.count != 0 && run.at + run.count > lock.size) {
         return failure("it would reach past the end of the image");
@@ -102,14 +97,12 @@ class ImageStore : public Store {
     return write_and_sync(image_fd, runs, max_pieces);
   }
 
-  // Once the string is on storage: the lock goes, and a blocked signal acts.
-  void give_back() override {
+  // Once the string is on storage, or given up on: unlocking a lock never
+  // taken does nothing.
+  const char* give_back() override {
     unlock_image(image_fd);
-    unblock_ending_signals();
+    return nullptr;
   }
-
-  // The lock goes with the process.
-  const char* abandon() override { return nullptr; }
 
  private:
   bool failure(const char* reason) {
@@ -119,8 +112,9 @@ class ImageStore : public Store {
 };
 
 void save_in_image(FarAddress dest, const char* text) {
-  ImageStore store;
-  save(store, dest, text);
+  ImageStore store(dest);
+  MemoryTaken taken(store, 0, MemoryTaken::not_cut_short);  // before the lock
+  say_outcome(store, taken, save(store, taken, dest, text));
 }
 
 // Opens the image that path names, under its shared lock: an image put

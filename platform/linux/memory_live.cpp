@@ -2,25 +2,26 @@
 // (QEMU's -gdb tcp:127.0.0.1:PORT), which takes linear addresses in real
 // mode. The machine is stopped only while the program reads the stretch it
 // can reach, at the start, and while it makes the one copy; never while it
-// waits for a key. The stop stands in for the image's lock (save.h): the
-// memory file is checked to be as it was found, the string written and read
-// back, and the machine left running on every way out. From the stop on,
-// the signals that would end the program are blocked; one a user sends ends
-// a wait for the stub at once, up to the first write, and acts once the
-// machine is left running. Every exchange has a deadline, so that no stub
-// keeps the machine stopped for long; a connection lost while it is stopped
-// is made again to put the old bytes back and leave it running.
+// waits for a key. Each of the two is memory taken (memory_taken.h), made
+// before the connect or the interrupt byte: the ending signals blocked (one
+// a user sends ends a wait for the stub at once, up to the first write, and
+// acts once the machine is let go), one deadline for the whole operation,
+// so that no stub keeps the machine stopped for long, and the machine left
+// running on every way out, a detach that fails said. The stop stands in
+// for the image's lock (save.h): the memory file is checked to be as it was
+// found, the string written and read back, and the old bytes put back if
+// that fails, over a connection made again if it was lost, only into the
+// machine that was written.
 #include <stdio.h>
 #include <string.h>
 
-#include "commit.h"
 #include "failure.h"
 #include "found_block.h"
 #include "memory_backend.h"
+#include "memory_taken.h"
 #include "memory_view.h"
 #include "running_machine.h"
 #include "save.h"
-#include "signals.h"
 
 namespace didi {
 namespace {
@@ -31,54 +32,54 @@ const char* stub = "";  // HOST:PORT, as given
 // The reachable stretch as the machine held it when the program started.
 uint8_t view[view_bytes];
 
-// Blocks the ending signals before the machine stops; a signal a user sends
-// cuts short the waits from here.
-void block_signals_and_wake() {
-  block_ending_signals();
-  machine.wake_on(ending_signal_alarm());
+gdb::Deadline deadline_of(const MemoryTaken& taken) {
+  return gdb::Deadline{taken.deadline_ns(), taken.limit_ms()};
 }
 
-// Leaves the machine running; a signal that cut the work short then acts.
-// Null, or the phrase that says the machine may still be stopped.
-const char* leave_after(gdb::Result result) {
-  static char not_left[160];
+// The machine let go: null, or why it may still be stopped.
+const char* leave_machine() {
   gdb::Result left = machine.leave();
-  if (result == gdb::interrupted) unblock_ending_signals();
-  if (left == gdb::ok) return nullptr;
-  snprintf(not_left, sizeof not_left, "the machine may still be stopped: %s", machine.reason(left));
-  return not_left;
+  return left == gdb::ok ? nullptr : machine.reason(left);
 }
 
-// The failure's reason, and the release's where that failed too.
-[[noreturn]] void fail_and_leave(const char* what, const char* why, gdb::Result result) {
+// The first read gives the machine back by letting it run on, over the
+// connection it keeps; only a read cut short leaves it.
+class FirstRead : public Taker {
+ public:
+  const char* give_back() override { return machine.stopped() ? leave_machine() : nullptr; }
+};
+
+// The failure's line, with the release's where that failed too; a signal
+// that cut the read short acts first.
+[[noreturn]] void fail_and_leave(MemoryTaken& taken, const char* what, const char* why,
+                                 gdb::Result result) {
   char whole[320];
   snprintf(whole, sizeof whole, "%s", why);  // before the release's reason takes its buffer
-  const char* not_left = leave_after(result);
-  if (not_left != nullptr)
-    snprintf(whole + strlen(whole), sizeof whole - strlen(whole), "; %s", not_left);
+  const char* not_left = taken.release();
+  if (result == gdb::interrupted) taken.let_signals_act();
+  if (not_left != nullptr) {
+    size_t used = strlen(whole);
+    snprintf(whole + used, sizeof whole - used, "; the machine may still be stopped: %s", not_left);
+  }
   host_failure(stub, what, whole);
 }
 
-[[noreturn]] void live_failure(gdb::Result result) {
-  fail_and_leave(machine.what_failed(), machine.reason(result), result);
-}
-
-void check(gdb::Result result) {
-  if (result != gdb::ok) live_failure(result);
+void check(MemoryTaken& taken, gdb::Result result) {
+  if (result != gdb::ok)
+    fail_and_leave(taken, machine.what_failed(), machine.reason(result), result);
 }
 
 const char other_machine[] = "the machine behind the address is not the one written";
 
-class LiveStore : public Store {
+class LiveStore : public SaveStore {
  public:
-  explicit LiveStore(FarAddress dest) : dest_(dest) {
-    object = stub;
-    changed = "the memory file changed while the program waited; nothing was written";
-  }
+  explicit LiveStore(FarAddress dest)
+      : SaveStore(stub, "the memory file changed while the program waited; nothing was written",
+                  dest) {}
 
-  bool take(const Piece (&)[max_pieces]) override {
-    block_signals_and_wake();
-    by_ = gdb::deadline_after(gdb::answer_ms);  // the whole save's
+  bool take(const Piece (&)[max_pieces], MemoryTaken& taken) override {
+    machine.wake_on(taken.wake_fd());
+    by_ = deadline_of(taken);  // the whole save's
     return done(machine.stop(by_), gdb::what_failed(gdb::stopping));
   }
 
@@ -127,20 +128,11 @@ class LiveStore : public Store {
     return same_machine(runs) && reads_back(runs);
   }
 
-  void give_back() override {
-    gdb::Result detached = machine.leave();
-    if (detached != gdb::ok) {
-      say(stub, "the string was saved, but the machine may still be stopped",
-          machine.reason(detached));
-    }
-    unblock_ending_signals();
-  }
-
-  const char* abandon() override { return leave_after(last_); }
+  const char* give_back() override { return leave_machine(); }
 
  private:
   bool done(gdb::Result result, const char* step = nullptr) {
-    last_ = result;
+    if (result == gdb::interrupted) interrupted = true;
     if (result == gdb::ok) return true;
     if (step != nullptr) what = step;
     why = machine.reason(result);
@@ -181,15 +173,14 @@ class LiveStore : public Store {
     return true;
   }
 
-  FarAddress dest_;
   const Piece (*written_)[max_pieces] = nullptr;  // the string's runs
-  gdb::Result last_ = gdb::ok;
   gdb::Deadline by_ = {0, 0};
 };
 
 void save_live(FarAddress dest, const char* text) {
   LiveStore store(dest);
-  save(store, dest, text);
+  MemoryTaken taken(store, gdb::answer_ms, MemoryTaken::cut_short_by_signals);
+  say_outcome(store, taken, save(store, taken, dest, text));
 }
 
 }  // namespace
@@ -200,15 +191,20 @@ void open_memory_live(const char* address) {
   if (gdb::parse_stub_address(address, &where) != nullptr) {
     host_failure(address, "cannot reach the machine", "not HOST:PORT");
   }
-  check(machine.look_up(where));
-  block_signals_and_wake();  // from the connection on the machine is stopped
-  gdb::Deadline by = gdb::deadline_after(gdb::answer_ms);  // for the whole first read
+  gdb::Result found = machine.look_up(where);
+  if (found != gdb::ok) host_failure(stub, machine.what_failed(), machine.reason(found));
+  FirstRead first;
+  MemoryTaken taken(first, gdb::answer_ms,
+                    MemoryTaken::cut_short_by_signals);  // before the connect
+  machine.wake_on(taken.wake_fd());
+  gdb::Deadline by = deadline_of(taken);
   gdb::Mode mode = gdb::real_mode;
-  check(machine.attach(&mode, by));
-  if (mode != gdb::real_mode) fail_and_leave(gdb::not_real_mode, gdb::mode_name(mode), gdb::ok);
-  check(machine.read(view_start, view, view_bytes, by));
-  check(machine.resume(by));
-  unblock_ending_signals();
+  check(taken, machine.attach(&mode, by));
+  if (mode != gdb::real_mode) {
+    fail_and_leave(taken, gdb::not_real_mode, gdb::mode_name(mode), gdb::ok);
+  }
+  check(taken, machine.read(view_start, view, view_bytes, by));
+  check(taken, machine.resume(by));
   memory_view = view;
   copy_to_memory = save_live;
 }

@@ -1,0 +1,51 @@
+#include "transaction.h"
+
+#include <stdio.h>
+
+namespace didi {
+namespace {
+
+Outcome ended(Store& store, MemoryTaken& taken, Outcome::Kind kind, const char* why) {
+  Outcome outcome = {kind, store.what, "", nullptr, "", store.interrupted};
+  snprintf(outcome.why, sizeof outcome.why, "%s", why != nullptr ? why : "");
+  if (kind == Outcome::not_put_back) outcome.not_back = store.not_put_back;
+  const char* not_given_back = taken.release();
+  if (not_given_back != nullptr) {
+    snprintf(outcome.not_given_back, sizeof outcome.not_given_back, "%s", not_given_back);
+  }
+  return outcome;
+}
+
+Outcome nothing_written(Store& store, MemoryTaken& taken) {
+  return ended(store, taken, Outcome::nothing_written, store.why);
+}
+
+}  // namespace
+
+Outcome change(Store& store, MemoryTaken& taken, const Piece (&runs)[max_pieces], uint8_t* keep,
+               size_t capacity) {
+  if (!store.take(runs, taken) || !store.as_found()) return nothing_written(store, taken);
+  Piece old[max_pieces];
+  size_t kept = 0;
+  for (size_t i = 0; i < max_pieces; ++i) {
+    old[i] = Piece{runs[i].at, keep + kept, runs[i].count};
+    if (runs[i].count > capacity - kept) {
+      store.why = "it is too long";
+      return nothing_written(store, taken);
+    }
+    kept += runs[i].count;
+    if (old[i].count != 0 && !store.read(old[i], keep + kept - old[i].count)) {
+      return nothing_written(store, taken);
+    }
+  }
+  taken.settle_first();
+  if (!store.prepare(runs)) return nothing_written(store, taken);
+  if (store.write(runs)) return ended(store, taken, Outcome::written, nullptr);
+  char why[160];
+  snprintf(why, sizeof why, "%s",
+           store.why != nullptr ? store.why : "");  // put_back may give its own
+  bool back = store.put_back(old);
+  return ended(store, taken, back ? Outcome::put_back : Outcome::not_put_back, why);
+}
+
+}  // namespace didi
