@@ -8,7 +8,8 @@
 namespace didi {
 
 // Every one of them (SIGPIPE, ignored by the programs, and SIGKILL, which
-// cannot be caught, aside), the real-time ones included: made once.
+// cannot be caught, aside), the real-time ones included, as
+// for_each_ending_signal calls them: made once.
 const sigset_t& ending_set();
 
 // Calls act for each of them.

@@ -40,7 +40,9 @@ MemoryTaken::MemoryTaken(Taker& taker, int limit_ms, Waits waits)
     : taker_(taker), wake_fd_(-1), deadline_ns_(0), limit_ms_(limit_ms) {
   sigprocmask(SIG_BLOCK, &ending_set(), nullptr);
   if (waits == cut_short_by_signals) wake_fd_ = ending_signal_alarm();
-  deadline_ns_ = now_ns() + int64_t{limit_ms} * 1000000;
+  // An image's change has no deadline of its own (its waits are the
+  // kernel's), and its run pays for no clock.
+  if (limit_ms > 0) deadline_ns_ = now_ns() + int64_t{limit_ms} * 1000000;
 }
 
 MemoryTaken::~MemoryTaken() {

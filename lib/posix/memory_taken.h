@@ -30,7 +30,8 @@ class MemoryTaken {
     cut_short_by_signals,  // the machine: a signal a user sends ends a wait for the stub
   };
 
-  // Blocks the ending signals and takes the deadline, limit_ms from now.
+  // Blocks the ending signals and takes the deadline, limit_ms from now
+  // (0: none).
   MemoryTaken(Taker& taker, int limit_ms, Waits waits);
   // Releases, then lets a signal that came meanwhile act.
   ~MemoryTaken();

@@ -1,18 +1,25 @@
 #include "transaction.h"
 
-#include <stdio.h>
-
 namespace didi {
 namespace {
 
+// Copies text into room, cut to fit; nothing for null. No snprintf: the
+// image's run pays for every call.
+template <size_t size>
+void copy(char (&room)[size], const char* text) {
+  size_t n = 0;
+  for (; text != nullptr && text[n] != 0 && n + 1 < size; ++n) room[n] = text[n];
+  room[n] = 0;
+}
+
 Outcome ended(Store& store, MemoryTaken& taken, Outcome::Kind kind, const char* why) {
-  Outcome outcome = {kind, store.what, "", nullptr, "", store.interrupted};
-  snprintf(outcome.why, sizeof outcome.why, "%s", why != nullptr ? why : "");
-  if (kind == Outcome::not_put_back) outcome.not_back = store.not_put_back;
-  const char* not_given_back = taken.release();
-  if (not_given_back != nullptr) {
-    snprintf(outcome.not_given_back, sizeof outcome.not_given_back, "%s", not_given_back);
-  }
+  Outcome outcome;
+  outcome.kind = kind;
+  outcome.what = store.what;
+  copy(outcome.why, why);
+  outcome.not_back = kind == Outcome::not_put_back ? store.not_put_back : nullptr;
+  copy(outcome.not_given_back, taken.release());
+  outcome.interrupted = store.interrupted;
   return outcome;
 }
 
@@ -41,9 +48,8 @@ Outcome change(Store& store, MemoryTaken& taken, const Piece (&runs)[max_pieces]
   taken.settle_first();
   if (!store.prepare(runs)) return nothing_written(store, taken);
   if (store.write(runs)) return ended(store, taken, Outcome::written, nullptr);
-  char why[160];
-  snprintf(why, sizeof why, "%s",
-           store.why != nullptr ? store.why : "");  // put_back may give its own
+  char why[sizeof Outcome::why];
+  copy(why, store.why);  // put_back may give its own
   bool back = store.put_back(old);
   return ended(store, taken, back ? Outcome::put_back : Outcome::not_put_back, why);
 }
