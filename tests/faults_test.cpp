@@ -387,6 +387,23 @@ TEST_F(Faults, SaveWaitsForAHeldLock) {
   }
 }
 
+// A signal a user sends while the save waits for another program's lock
+// ends the wait and the program, with nothing written. (A shell starts a
+// background job with SIGINT ignored: SIGTERM and SIGHUP are sent.)
+TEST_F(Faults, SignalDuringTheSavesLockWait) {
+  for (const auto& [signal_name, status] :
+       {std::pair{"TERM", 128 + SIGTERM}, std::pair{"HUP", 2}}) {
+    SCOPED_TRACE(signal_name);
+    process::write_file(image_, before_);
+    process::write_file(image_ + ".keys", hello_keys);
+    process::Result r = shell(std::string("flock -x \"$1\" sleep 2 & sleep 0.2; ") +
+                              "\"$0\" \"$1\" <\"$1.keys\" >/dev/null & didi=$!; sleep 0.8; kill -" +
+                              signal_name + " $didi; wait $didi; echo $?; wait");
+    EXPECT_EQ(r.out, std::to_string(status) + "\n") << r.err;
+    EXPECT_TRUE(image() == before_) << "written after the signal";
+  }
+}
+
 // Once the string is saved the lock is let go, not held through the last
 // key wait.
 TEST_F(Faults, LockIsLetGoAfterTheSave) {

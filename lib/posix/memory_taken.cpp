@@ -36,6 +36,10 @@ int64_t now_ns() {
 
 }  // namespace
 
+int MemoryTaken::wake_fd_for_a_long_wait() {
+  return ending_signal_alarm();
+}
+
 MemoryTaken::MemoryTaken(Taker& taker, int limit_ms, Waits waits)
     : taker_(taker), wake_fd_(-1), deadline_ns_(0), limit_ms_(limit_ms) {
   sigprocmask(SIG_BLOCK, &ending_set(), nullptr);

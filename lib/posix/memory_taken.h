@@ -41,6 +41,9 @@ class MemoryTaken {
   // Readable while a signal a user sends to end a program is pending; -1
   // when waits are not cut short (nohup's ignored hang-up never counts).
   int wake_fd() const { return wake_fd_; }
+  // The wake descriptor, made now if it was not, for a wait that may be
+  // long even where waits are not cut short (another program's lock).
+  static int wake_fd_for_a_long_wait();
   // From the first write on, the change is settled before a signal acts:
   // waits are no longer cut short.
   void settle_first() { wake_fd_ = -1; }

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -27,17 +28,25 @@ void pause_a_little() {
   nanosleep(&step, nullptr);
 }
 
-enum FlockResult { flocked, flock_failed, flock_timed_out };
+// The same, cut short while wake is readable.
+bool woken_in_a_little(int wake) {
+  struct pollfd p = {wake, POLLIN, 0};
+  return poll(&p, 1, 20) > 0;
+}
 
-FlockResult flock_waiting(int fd, int how, void (*say_waiting)()) {
+enum FlockResult { flocked, flock_failed, flock_timed_out, flock_interrupted };
+
+FlockResult flock_waiting(int fd, int how, void (*say_waiting)(), int (*wake_fd)()) {
   int error = try_lock(fd, how);
   if (error == 0) return flocked;
   if (error != EWOULDBLOCK) return flock_failed;
   say_waiting();
+  int wake = wake_fd != nullptr ? wake_fd() : -1;
   struct timespec start, now;
   clock_gettime(CLOCK_MONOTONIC, &start);
   do {
-    pause_a_little();
+    if (wake < 0) pause_a_little();
+    if (wake >= 0 && woken_in_a_little(wake)) return flock_interrupted;
     error = try_lock(fd, how);
     if (error == 0) return flocked;
     if (error != EWOULDBLOCK) return flock_failed;
@@ -77,10 +86,11 @@ bool still_named(int fd, const char* path) {
          opened.st_ino == named.st_ino;
 }
 
-ImageLock lock_image(int fd, const char* path, int how, void (*say_waiting)()) {
+ImageLock lock_image(int fd, const char* path, int how, void (*say_waiting)(), int (*wake_fd)()) {
   ImageLock lock = {image_lock_failed, 0};
-  FlockResult locked = flock_waiting(fd, how, say_waiting);
+  FlockResult locked = flock_waiting(fd, how, say_waiting, wake_fd);
   if (locked == flock_timed_out) lock.result = image_lock_timed_out;
+  if (locked == flock_interrupted) lock.result = image_lock_interrupted;
   if (locked != flocked) return lock;
   if (!still_named(fd, path)) {
     unlock_image(fd);

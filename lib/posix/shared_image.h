@@ -15,10 +15,11 @@ namespace didi {
 const int lock_wait_seconds = 10;
 
 enum ImageLockResult {
-  image_locked,          // the lock is held; size is the image's
-  image_lock_failed,     // errno says why; no lock is held
-  image_lock_timed_out,  // another program kept the lock past lock_wait_seconds
-  image_replaced,        // path names another file now; the lock taken was undone
+  image_locked,            // the lock is held; size is the image's
+  image_lock_failed,       // errno says why; no lock is held
+  image_lock_timed_out,    // another program kept the lock past lock_wait_seconds
+  image_replaced,          // path names another file now; the lock taken was undone
+  image_lock_interrupted,  // a signal a user sent ended the wait (wake_fd); no lock is held
 };
 
 struct ImageLock {
@@ -30,8 +31,11 @@ struct ImageLock {
 // to change it, LOCK_SH to read it), made sure path still names that file
 // and not one made anew in its place, and reads its size. When another
 // program holds the lock, calls say_waiting once, then waits at most
-// lock_wait_seconds; interrupted calls are made again.
-ImageLock lock_image(int fd, const char* path, int how, void (*say_waiting)());
+// lock_wait_seconds; interrupted calls are made again. wake_fd, where
+// given, is called once the wait begins: the wait ends while the
+// descriptor it gives is readable.
+ImageLock lock_image(int fd, const char* path, int how, void (*say_waiting)(),
+                     int (*wake_fd)() = nullptr);
 
 // Unlocks the image; nothing if it is not locked.
 void unlock_image(int fd);

@@ -53,7 +53,12 @@ class ImageStore : public SaveStore {
 
   // The lock, the path still naming the image, and the image long enough.
   bool take(const Piece (&runs)[max_pieces], MemoryTaken&) override {
-    ImageLock lock = lock_image(image_fd, image_path, LOCK_EX, say_waiting);
+    ImageLock lock = lock_image(image_fd, image_path, LOCK_EX, say_waiting,
+                                MemoryTaken::wake_fd_for_a_long_wait);
+    if (lock.result == image_lock_interrupted) {
+      interrupted = true;  // the signal acts before anything is said
+      return failure("interrupted by a signal");
+    }
     if (lock.result == image_lock_failed) return failure(strerror(errno));
     if (lock.result == image_lock_timed_out) {
       return failure("another program kept the memory image locked; nothing was written");
