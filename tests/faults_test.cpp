@@ -391,14 +391,20 @@ TEST_F(Faults, SaveWaitsForAHeldLock) {
 // ends the wait and the program, with nothing written. (A shell starts a
 // background job with SIGINT ignored: SIGTERM and SIGHUP are sent.)
 TEST_F(Faults, SignalDuringTheSavesLockWait) {
+  const std::string first = "HELL9" + enter + "200" + enter + "H";
   for (const auto& [signal_name, status] :
        {std::pair{"TERM", 128 + SIGTERM}, std::pair{"HUP", 2}}) {
     SCOPED_TRACE(signal_name);
     process::write_file(image_, before_);
-    process::write_file(image_ + ".keys", hello_keys);
-    process::Result r = shell(std::string("flock -x \"$1\" sleep 2 & sleep 0.2; ") +
-                              "\"$0\" \"$1\" <\"$1.keys\" >/dev/null & didi=$!; sleep 0.8; kill -" +
-                              signal_name + " $didi; wait $didi; echo $?; wait");
+    process::write_file(image_ + ".first", first);
+    process::write_file(image_ + ".rest", hello_keys.substr(first.size()));
+    // The lock is taken once the first keys are in; the signal comes while
+    // the save waits for it.
+    process::Result r =
+        shell(std::string("{ cat \"$1.first\"; sleep 0.3; ") +
+              "flock -x \"$1\" sleep 2 >/dev/null 2>&1 & sleep 0.2; " +
+              "cat \"$1.rest\"; } | \"$0\" \"$1\" >/dev/null & didi=$!; " + "sleep 1.2; kill -" +
+              signal_name + " $didi; wait $didi; echo $?; wait");
     EXPECT_EQ(r.out, std::to_string(status) + "\n") << r.err;
     EXPECT_TRUE(image() == before_) << "written after the signal";
   }
