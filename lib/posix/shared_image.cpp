@@ -60,7 +60,7 @@ FlockResult flock_waiting(int fd, int how, void (*say_waiting)(), int (*wake_fd)
 int reserve_pieces(int fd, const Piece* pieces, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     if (pieces[i].count == 0) continue;
-    int failed = posix_fallocate(fd, static_cast<off_t>(pieces[i].at), pieces[i].count);
+    int failed = posix_fallocate(fd, static_cast<off_t>(pieces[i].at.value), pieces[i].count);
     if (failed != 0 && failed != EOPNOTSUPP) return failed;
   }
   return 0;
@@ -70,7 +70,8 @@ bool write_and_sync(int fd, const Piece* pieces, size_t count) {
   errno = 0;
   for (size_t i = 0; i < count; ++i) {
     const Piece& piece = pieces[i];
-    if (write_all(fd, piece.bytes, piece.count, static_cast<off_t>(piece.at)) != piece.count) {
+    if (write_all(fd, piece.bytes, piece.count, static_cast<off_t>(piece.at.value)) !=
+        piece.count) {
       if (errno == 0) errno = EIO;
       return false;
     }

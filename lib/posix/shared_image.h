@@ -48,12 +48,22 @@ bool still_named(int fd, const char* path);
 // segment: two runs).
 const size_t max_pieces = 2;
 
-// Bytes to write at an offset of the image.
-struct Piece {
-  uint64_t at;
+// A place in an image file: its byte number.
+struct ImageOffset {
+  uint64_t value;
+};
+
+// count bytes at a place (Place: an ImageOffset, or a machine's linear
+// address).
+template <typename Place>
+struct Span {
+  Place at;
   const uint8_t* bytes;
   uint32_t count;
 };
+
+// Bytes to write at an offset of the image.
+typedef Span<ImageOffset> Piece;
 
 // Reserves the pieces' bytes in a regular file, so that a full disk fails
 // before a byte moves (a file system that cannot reserve is let be); 0 or

@@ -6,11 +6,11 @@ namespace didi {
 namespace {
 
 bool span_as_found(FarAddress at, uint32_t count, MemoryNow& now) {
-  Piece runs[max_pieces];
+  Run runs[max_pieces];
   split(at, count, runs);
-  for (const Piece& run : runs) {
+  for (const Run& run : runs) {
     if (run.count != 0 &&
-        !now.matches(static_cast<uint32_t>(run.at), run.count, memory_view + (run.at - view_start)))
+        !now.matches(run.at, run.count, memory_view + (run.at.value - view_start)))
       return false;
   }
   return true;
@@ -18,11 +18,11 @@ bool span_as_found(FarAddress at, uint32_t count, MemoryNow& now) {
 
 }  // namespace
 
-void split(FarAddress at, uint32_t count, Piece (&runs)[max_pieces]) {
+void split(FarAddress at, uint32_t count, Run (&runs)[max_pieces]) {
   uint32_t linear = uint32_t{at.seg} * 16u;
   uint32_t first = 0x10000u - at.ofs < count ? 0x10000u - at.ofs : count;
-  runs[0] = Piece{linear + at.ofs, nullptr, first};
-  runs[1] = Piece{linear, nullptr, count - first};
+  runs[0] = Run{{linear + at.ofs}, nullptr, first};
+  runs[1] = Run{{linear}, nullptr, count - first};
 }
 
 bool block_as_found(FarAddress dest, MemoryNow& now) {

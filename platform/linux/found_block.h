@@ -10,9 +10,12 @@
 
 namespace didi {
 
+// count bytes of memory at a linear address.
+typedef Span<LinearAddress> Run;
+
 // The count bytes from at on as runs of linear addresses: offsets wrap
 // within the segment, so there may be two (the second may be empty).
-void split(FarAddress at, uint32_t count, Piece (&runs)[max_pieces]);
+void split(FarAddress at, uint32_t count, Run (&runs)[max_pieces]);
 
 // The most bytes one check compares: a header and the bytes from the name to
 // the data area, which hold any name the dialogue takes.
@@ -22,8 +25,8 @@ const uint32_t most_checked = format::header_bytes + format::data_offset;
 class MemoryNow {
  public:
   // Whether memory has the count bytes (at most most_checked) of as_found
-  // at linear now.
-  virtual bool matches(uint32_t linear, uint32_t count, const uint8_t* as_found) = 0;
+  // at at now.
+  virtual bool matches(LinearAddress at, uint32_t count, const uint8_t* as_found) = 0;
 
  protected:
   ~MemoryNow() = default;

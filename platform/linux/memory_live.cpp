@@ -77,36 +77,35 @@ class LiveStore : public SaveStore {
       : SaveStore(stub, "the memory file changed while the program waited; nothing was written",
                   dest) {}
 
-  bool take(const Piece (&)[max_pieces], MemoryTaken& taken) override {
+  bool take(const Run (&)[max_pieces], MemoryTaken& taken) override {
     machine.wake_on(taken.wake_fd());
     by_ = deadline_of(taken);  // the whole save's
     return done(machine.stop(by_), gdb::what_failed(gdb::stopping));
   }
 
-  bool matches(uint32_t linear, uint32_t count, const uint8_t* as_found) override {
+  bool matches(LinearAddress at, uint32_t count, const uint8_t* as_found) override {
     uint8_t now[most_checked];
     if (count > sizeof now) return false;
-    return done(machine.read(linear, now, count, by_)) && memcmp(now, as_found, count) == 0;
+    return done(machine.read(at.value, now, count, by_)) && memcmp(now, as_found, count) == 0;
   }
 
-  bool read(const Piece& run, uint8_t* into) override {
-    return done(machine.read(static_cast<uint32_t>(run.at), into, run.count, by_));
+  bool read(const Run& run, uint8_t* into) override {
+    return done(machine.read(run.at.value, into, run.count, by_));
   }
 
   // From the first write on, the save is settled (written and read back,
   // or rolled back) before a signal may act.
-  bool prepare(const Piece (&)[max_pieces]) override {
+  bool prepare(const Run (&)[max_pieces]) override {
     machine.wake_on(-1);
     return true;
   }
 
-  bool write(const Piece (&runs)[max_pieces]) override {
+  bool write(const Run (&runs)[max_pieces]) override {
     written_ = &runs;
     why = nullptr;
-    for (const Piece& run : runs) {
+    for (const Run& run : runs) {
       if (run.count == 0) continue;
-      if (!done(machine.write(static_cast<uint32_t>(run.at), run.bytes, run.count, by_)))
-        return false;
+      if (!done(machine.write(run.at.value, run.bytes, run.count, by_))) return false;
     }
     if (reads_back(runs)) return true;
     if (why == nullptr) why = "the string did not read back as written";
@@ -116,13 +115,13 @@ class LiveStore : public SaveStore {
   // Under a deadline of its own, the save's may be spent. A write whose
   // answer was lost may still have gone in: what counts is what reads back,
   // over the connection made again; one the stub refused did not.
-  bool put_back(const Piece (&runs)[max_pieces]) override {
+  bool put_back(const Run (&runs)[max_pieces]) override {
     by_ = gdb::deadline_after(gdb::detach_ms);
     why = nullptr;  // the write's failure is said already
     if (!same_machine(runs)) return false;
-    for (const Piece& run : runs) {
+    for (const Run& run : runs) {
       if (run.count == 0) continue;
-      gdb::Result wrote = machine.write(static_cast<uint32_t>(run.at), run.bytes, run.count, by_);
+      gdb::Result wrote = machine.write(run.at.value, run.bytes, run.count, by_);
       if (wrote != gdb::ok && !machine.lost()) return done(wrote);
     }
     return same_machine(runs) && reads_back(runs);
@@ -141,20 +140,20 @@ class LiveStore : public SaveStore {
   // Over a connection made again if it was lost, the machine that answers
   // must be the one written: its block as found, and each byte of the data
   // area the string's or the old one. Otherwise nothing more is written.
-  bool same_machine(const Piece (&old)[max_pieces]) {
+  bool same_machine(const Run (&old)[max_pieces]) {
     if (!machine.lost()) return true;
     if (!done(machine.reconnect_if_lost(by_))) return false;
     if (block_as_found(dest_, *this) && holds_string_or_old(old)) return true;
     if (why == nullptr) not_put_back = other_machine;
     return false;
   }
-  bool holds_string_or_old(const Piece (&old)[max_pieces]) {
+  bool holds_string_or_old(const Run (&old)[max_pieces]) {
     for (size_t i = 0; i < max_pieces; ++i) {
       uint8_t now[most_saved];
-      const Piece& run = old[i];
+      const Run& run = old[i];
       if (run.count == 0) continue;
       if (run.count > sizeof now) return false;
-      if (!done(machine.read(static_cast<uint32_t>(run.at), now, run.count, by_))) return false;
+      if (!done(machine.read(run.at.value, now, run.count, by_))) return false;
       for (uint32_t k = 0; k < run.count; ++k) {
         if (now[k] != run.bytes[k] && now[k] != (*written_)[i].bytes[k]) return false;
       }
@@ -162,18 +161,18 @@ class LiveStore : public SaveStore {
     return true;
   }
   // Whether every run reads back as its bytes.
-  bool reads_back(const Piece (&runs)[max_pieces]) {
-    for (const Piece& run : runs) {
+  bool reads_back(const Run (&runs)[max_pieces]) {
+    for (const Run& run : runs) {
       uint8_t back[most_saved];
       if (run.count == 0) continue;
       if (run.count > sizeof back) return false;
-      if (!done(machine.read(static_cast<uint32_t>(run.at), back, run.count, by_))) return false;
+      if (!done(machine.read(run.at.value, back, run.count, by_))) return false;
       if (memcmp(back, run.bytes, run.count) != 0) return false;
     }
     return true;
   }
 
-  const Piece (*written_)[max_pieces] = nullptr;  // the string's runs
+  const Run (*written_)[max_pieces] = nullptr;  // the string's runs
   gdb::Deadline by_ = {0, 0};
 };
 

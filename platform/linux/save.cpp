@@ -33,7 +33,7 @@ bool SaveStore::as_found() {
 
 Outcome save(SaveStore& store, MemoryTaken& taken, FarAddress dest, const char* text) {
   uint32_t count = static_cast<uint32_t>(strlen(text)) + 1;
-  Piece runs[max_pieces];
+  Run runs[max_pieces];
   split(dest, count, runs);
   runs[0].bytes = reinterpret_cast<const uint8_t*>(text);
   runs[1].bytes = runs[0].bytes + runs[0].count;

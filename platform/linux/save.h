@@ -21,7 +21,7 @@ const uint32_t most_saved = max_example + 1;
 // A backend's store for the save: the memory is as found when the block
 // the locator found at dest compares the same (MemoryNow); changed says why
 // nothing was written when it does not.
-class SaveStore : public Store, public MemoryNow {
+class SaveStore : public Store<LinearAddress>, public MemoryNow {
  public:
   SaveStore(const char* object_name, const char* changed_text, FarAddress dest)
       : object(object_name), changed(changed_text), dest_(dest) {}

@@ -77,14 +77,15 @@ namespace {
 
 // The image as add changes it: its exclusive lock is held since it was read,
 // so it is as found, and it stays held until the ImageFile goes.
-class AddStore : public didi::Store {
+class AddStore : public didi::Store<didi::ImageOffset> {
  public:
   AddStore(int fd, bool is_file) : fd_(fd), is_file_(is_file) {}
   bool take(const didi::Piece (&)[didi::max_pieces], didi::MemoryTaken&) override { return true; }
   bool as_found() override { return true; }
   bool read(const didi::Piece& run, uint8_t* into) override {
     errno = 0;
-    if (didi::read_all(fd_, into, run.count, static_cast<off_t>(run.at)) == run.count) return true;
+    if (didi::read_all(fd_, into, run.count, static_cast<off_t>(run.at.value)) == run.count)
+      return true;
     return failure(errno != 0 ? errno : EIO);
   }
   bool prepare(const didi::Piece (&runs)[didi::max_pieces]) override {
@@ -112,7 +113,7 @@ class AddStore : public didi::Store {
 
 void ImageFile::write(uint32_t at, const uint8_t* data, uint32_t count) {
   AddStore store(fd_, is_file_);
-  const didi::Piece runs[didi::max_pieces] = {{at, data, count}, {at + count, data + count, 0}};
+  const didi::Piece runs[didi::max_pieces] = {{{at}, data, count}, {{at + count}, data + count, 0}};
   std::vector<uint8_t> old(count);
   didi::Outcome outcome = [&] {
     didi::MemoryTaken taken(store, 0, didi::MemoryTaken::not_cut_short);
