@@ -87,8 +87,8 @@ Outcome ended(Store<Place>& store, MemoryTaken& taken, Outcome::Kind kind, const
 // written). The memory is given back before it returns; the ending signals
 // stay blocked until the caller has said the outcome.
 template <typename Place>
-Outcome change(Store<Place>& store, MemoryTaken& taken, const Span<Place> (&runs)[max_pieces],
-               uint8_t* keep, size_t capacity) {
+Outcome change_in_place(Store<Place>& store, MemoryTaken& taken,
+                        const Span<Place> (&runs)[max_pieces], uint8_t* keep, size_t capacity) {
   if (!store.take(runs, taken) || !store.as_found()) {
     return ended(store, taken, Outcome::nothing_written, store.why);
   }

@@ -38,7 +38,7 @@ Outcome save(SaveStore& store, MemoryTaken& taken, FarAddress dest, const char* 
   runs[0].bytes = reinterpret_cast<const uint8_t*>(text);
   runs[1].bytes = runs[0].bytes + runs[0].count;
   uint8_t kept[most_saved];
-  return change(store, taken, runs, kept, sizeof kept);
+  return change_in_place(store, taken, runs, kept, sizeof kept);
 }
 
 void say_outcome(const SaveStore& store, MemoryTaken& taken, const Outcome& outcome) {

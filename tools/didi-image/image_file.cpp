@@ -117,7 +117,7 @@ void ImageFile::write(uint32_t at, const uint8_t* data, uint32_t count) {
   std::vector<uint8_t> old(count);
   didi::Outcome outcome = [&] {
     didi::MemoryTaken taken(store, 0, didi::MemoryTaken::not_cut_short);
-    return didi::change(store, taken, runs, old.data(), old.size());
+    return didi::change_in_place(store, taken, runs, old.data(), old.size());
   }();
   const char* what = "cannot write the memory file";
   if (outcome.kind == didi::Outcome::not_put_back) {
