@@ -16,6 +16,7 @@ import tempfile
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "web"))
+sys.dont_write_bytecode = True  # the source tree stays as it was: no __pycache__ in it
 import devtools  # noqa: E402
 import marionette  # noqa: E402
 

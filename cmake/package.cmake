@@ -36,6 +36,11 @@ install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\"
 install(FILES ${DIDI_GZIPPED}/didi.1.gz ${DIDI_GZIPPED}/didi-image.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
 install(FILES ${DIDI_DEBIAN}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
+# Where bash-completion looks for a command's completion: a file named after
+# the command (pkg-config --variable=completionsdir bash-completion).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/bash-completion/didi
+              ${PROJECT_SOURCE_DIR}/packaging/bash-completion/didi-image
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT programs)
 # Debian's alone: only the .deb takes them, not cmake --install nor the
 # .tar.gz.
 install(FILES ${DIDI_GZIPPED}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian

@@ -12,12 +12,7 @@ tool=build/tools/didi-image
   echo
   echo "The memory files in $image:"
   $tool list "$image"
-  echo
-  echo "Try HELL9 (the 9 key types O), Enter, 200, Enter, a string, Enter."
 } >&2
-# didi clears the screen at once: on a terminal, the list waits to be read.
-if [ -t 0 ] && [ -t 2 ]; then
-  printf 'Press Enter to start didi. ' >&2
-  read -r _
-fi
+. scripts/lib/invite.sh
+invite_to_type
 DIDI_MEMORY=$image exec build/didi

@@ -64,6 +64,10 @@ TEST_F(DidiImage, AddLaysTheLayoutDidiReads) {
   EXPECT_EQ(list.status, 0);
   EXPECT_NE(list.out.find("\"HELLO\"      200  0x1C64D  7264   98    \"\""), std::string::npos)
       << list.out;
+  // The address's column says it is decimal, as didi shows it.
+  EXPECT_EQ(list.out.substr(0, list.out.find('\n')),
+            "NAME        SIZE  BLOCK    SEGM   OFS   TEXT  (SEGM and OFS in decimal, as didi "
+            "shows them)");
 }
 
 // A size new cannot take is named, with the forms and the range it takes;
@@ -140,6 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"bad_address",
                 {"A", "100", "--at", "0x1C2G"},
                 "bad address '0x1C2G': give a linear address in decimal or 0x hex, or SEG:OFS"},
+        Refusal{"segment_and_offset",
+                {"A", "100", "--at", "1C00:300"},
+                "didi-image: bad address '1C00:300': give a linear address in decimal or 0x hex, "
+                "or SEG:OFS, each part in decimal or 0x hex\n"},
         Refusal{"offset_past_its_segment", {"A", "100", "--at", "0x0C20:0x10000"}, "bad address"},
         Refusal{"missing_words", {"A"}, "missing operand\nUsage: didi-image add"},
         Refusal{"unknown_option", {"A", "100", "--where", "1"}, "unrecognized option '--where'"},

@@ -87,7 +87,7 @@ struct DosOnlyRun {
 // Standard input from NUL, which has no keys.
 const DosOnlyRun nul_run = {"NUL", "no keys at all", "DIDI <NUL"};
 
-// The keys as a PC keyboard types them, as the README's session does: small
+// The keys as a PC keyboard types them, as the session in docs/dos.md does: small
 // letters and Enter, which the keyboard gives as 0Dh with the scan code 1Ch.
 const DosOnlyRun pc_run = {"PC", "saves a string", "KEYS PC.KEY\r\nDIDI"};
 const std::string pc_enter("\0\0\r\x1c", 4);

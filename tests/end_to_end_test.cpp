@@ -77,46 +77,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadImage,
                                                    "not a regular file or block device"}),
                          cases::Named());
 
-TEST(Image, ReadOnlyIsRefused) {
-  process::TempDir dir;
-  std::string image = dir.path("memory.img");
-  process::write_file(image, std::string(1024, '\0'));
-  chmod(image.c_str(), 0444);
-  std::vector<std::string> command = {DIDI_BINARY};
-  if (geteuid() == 0) {
-    // Root may write anything; run as nobody, for whom the file is read-only.
-    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv to drop root";
-    chmod(image.substr(0, image.rfind('/')).c_str(), 0755);
-    command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", DIDI_BINARY};
-  }
-  process::Result run = process::run(command, "", {"DIDI_MEMORY=" + image});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.out, "");
-  EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;
-}
-
 TEST(Image, DefaultsToMemoryImgInTheWorkingDirectory) {
   process::TempDir dir;
   std::string image = dir.path("memory.img");
-  process::write_file(image, std::string(16, '\0'));
+  process::write_file(image, std::string(0x1C201, '\0'));
   process::Result run = process::run(
       {"/bin/sh", "-c", "cd \"$0\" && exec \"$1\"", image.substr(0, image.rfind('/')), DIDI_BINARY},
       "A" + std::string("\0\x1c", 2) + "100" + std::string("\0\x1cx", 3));
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.out.find("File not found."), std::string::npos);
-}
-
-// Past its end the image reads as 0xFF: an empty image holds no memory file.
-TEST(Image, EmptyImageHoldsNothing) {
-  process::TempDir dir;
-  std::string image = dir.path("memory.img");
-  process::write_file(image, "");
-  process::Result run = process::run(
-      {DIDI_BINARY}, "A" + std::string("\0\x1c", 2) + "100" + std::string("\0\x1cx", 3),
-      {"DIDI_MEMORY=" + image});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find("File not found.\r\n"), std::string::npos);
-  EXPECT_EQ(process::read_file(image), "");
 }
 
 // An image that ends inside a page: its last bytes are read, and past its end

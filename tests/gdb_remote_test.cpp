@@ -2,9 +2,7 @@
 // socket pair: framing and checksums, escapes and repeats, acknowledgements
 // and a resent packet, error answers, packets cut anywhere, and a stub that
 // says nothing or goes away.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,7 +13,6 @@
 #include <thread>
 
 #include "fake_stub.h"
-#include "hosts.h"
 #include "named_cases.h"
 #include "process.h"
 #include "remote.h"
@@ -212,62 +209,5 @@ TEST_F(Stub, AStubThatGoesAwayLosesTheConnection) {
   uint8_t bytes[2];
   EXPECT_EQ(gdb::read_memory(remote_, 0, bytes, 2, gdb::deadline_after(500)), gdb::failed);
 }
-
-}  // namespace
-
-namespace {
-
-// A name is looked up in the hosts file, a numeric address taken as it is,
-// and localhost is there even where the file lacks it.
-struct HostCase {
-  const char* name;
-  const char* host;
-  std::vector<std::string> addresses;  // as inet_ntop writes them, with the port
-};
-
-class HostsFile : public testing::TestWithParam<HostCase> {};
-
-std::string written(const gdb::HostAddress& a) {
-  char text[INET6_ADDRSTRLEN] = "";
-  uint16_t port = 0;
-  if (a.address.ss_family == AF_INET) {
-    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&a.address);
-    inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
-    port = ntohs(v4->sin_port);
-  } else {
-    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&a.address);
-    inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
-    port = ntohs(v6->sin6_port);
-  }
-  return std::string(text) + " " + std::to_string(port);
-}
-
-TEST_P(HostsFile, GivesTheNamesAddresses) {
-  process::TempDir dir;
-  process::write_file(dir.path("hosts"),
-                      "# the stub's machine\n"
-                      "10.0.0.1\tstub other  # a comment\n"
-                      "\n"
-                      "   \t\n"
-                      "fd00::2 stub\n"
-                      "not-an-address stub\n");
-  gdb::HostAddress found[gdb::most_addresses];
-  size_t count = gdb::look_up_host(GetParam().host, 1234, found, dir.path("hosts").c_str());
-  std::vector<std::string> addresses;
-  for (size_t i = 0; i < count; ++i) addresses.push_back(written(found[i]));
-  EXPECT_EQ(addresses, GetParam().addresses);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HostsFile,
-    testing::Values(HostCase{"ipv4", "192.0.2.7", {"192.0.2.7 1234"}},
-                    HostCase{"ipv6", "::1", {"::1 1234"}},
-                    HostCase{"name_in_the_file", "stub", {"10.0.0.1 1234", "fd00::2 1234"}},
-                    HostCase{"any_case", "STUB", {"10.0.0.1 1234", "fd00::2 1234"}},
-                    HostCase{"second_name_of_a_line", "other", {"10.0.0.1 1234"}},
-                    HostCase{"commented_out", "comment", {}}, HostCase{"unknown", "elsewhere", {}},
-                    HostCase{
-                        "localhost_without_the_file", "localhost", {"::1 1234", "127.0.0.1 1234"}}),
-    cases::Named());
 
 }  // namespace

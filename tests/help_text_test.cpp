@@ -1,6 +1,6 @@
 // Every help text tells the letters on the digit keys as the editor stores
 // them, and names every key the PC key map gives the editor, and how to leave
-// without saving: the README, the man page, didi --help, DIDI /?, DIDI.TXT
+// without saving: the docs, the man page, didi --help, DIDI /?, DIDI.TXT
 // and the web page.
 #include <gtest/gtest.h>
 
@@ -55,13 +55,14 @@ TEST_P(HelpText, TellsTheLettersOnTheDigitKeys) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, HelpText,
     testing::Values(
-        HelpCase{"readme", "README.md", "| letter | ", "7 | 8 | 9 | 4 | 5 | 6 | 1 | 2 | 3 | 0 |"},
+        HelpCase{"readme", "docs/keys.md", "| letter | ",
+                 "7 | 8 | 9 | 4 | 5 | 6 | 1 | 2 | 3 | 0 |"},
         HelpCase{"man_page", "man/didi.1", "stand for ", "7 8 9 / 4 5 6 / 1 2 3 / 0"},
         HelpCase{"linux_help", "platform/linux/arguments.cpp", "\"", "0 1 2 3 4 5 6 7 8 9 and"},
         HelpCase{"dos_help", "platform/dos/main.cpp", "0-9 give ", "0123456789 in letter mode"},
         HelpCase{"dos_text", "packaging/dos/DIDI.TXT", "letter      ",
                  "7  8  9  4  5  6  1  2  3  0"},
-        HelpCase{"readme_web", "README.md", "keys' letters: ", "1 2 3 4 5 6 7 8 9 0"}),
+        HelpCase{"readme_web", "docs/page.md", "keys' letters: ", "1 2 3 4 5 6 7 8 9 0"}),
     cases::Named());
 
 // The PC keys that reach the editor as the keypad's extended keys (Enter and
@@ -94,9 +95,9 @@ TEST_P(KeyList, NamesEveryKeyAndHowToLeave) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, KeyList,
-    testing::Values(KeyListCase{"readme_terminal", "README.md", "### Terminal key map",
-                                "## The memory image", "To leave without saving"},
-                    KeyListCase{"readme_dos", "README.md", "### Keys on DOS", "### Output",
+    testing::Values(KeyListCase{"readme_terminal", "docs/keys.md", "## Terminal key map",
+                                "## Scripts and exit statuses", "To leave without saving"},
+                    KeyListCase{"readme_dos", "docs/dos.md", "## Keys on DOS", "## Output",
                                 "To leave without saving"},
                     KeyListCase{"man_page", "man/didi.1", ".SH DESCRIPTION", ".SH OPTIONS",
                                 "To leave without saving"},
@@ -108,8 +109,22 @@ INSTANTIATE_TEST_SUITE_P(
                                 "For example", "To leave without saving"},
                     KeyListCase{"web_page", "platform/web/page/didi.html", "class=\"hint\"", "</p>",
                                 "To leave without saving"},
-                    KeyListCase{"readme_web", "README.md", "### Keys in the page", "### Browsers",
+                    KeyListCase{"readme_web", "docs/page.md", "## Keys in the page", "## Browsers",
                                 "To leave without saving"}),
     cases::Named());
+
+// Keys piped one entry a line end the run with the message that key input
+// ended; where the man page tells the key format, it names that message, as
+// the program writes it, and why.
+TEST(PipedKeys, TheManPageNamesTheMessageOfAnEntryLeftOpen) {
+  const std::string message = "key input ended before the entry was finished";
+  EXPECT_NE(source("platform/linux/console.cpp").find("\"" + message + "\""), std::string::npos);
+  std::string page = source("man/didi.1");
+  size_t from = page.find("When standard input is not a terminal");
+  ASSERT_NE(from, std::string::npos);
+  std::string format = page.substr(from, page.find(".SH", from) - from);
+  EXPECT_NE(format.find("\"" + message + "\""), std::string::npos) << format;
+  EXPECT_NE(format.find("not Enter"), std::string::npos) << format;
+}
 
 }  // namespace

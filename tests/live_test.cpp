@@ -1,8 +1,11 @@
 // didi on a running machine's memory, through a fake GDB stub: every scenario
 // gives the image run's output, status and memory, and the machine is never
 // left stopped, whatever the stub does wrong and however the run ends.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -130,6 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "cannot stop the machine: " + late +
                      "; the machine may still be stopped: the connection to the debugging stub "
                      "was lost"},
+        // Refused, not taken for a stub that offers no description.
+        StubCase{"refuses_greeting", FakeStub::refuses_greeting,
+                 "cannot greet the machine's debugging stub: " + refused},
         StubCase{"refuses_registers", FakeStub::refuses_registers,
                  "cannot read the machine's registers: " + refused},
         StubCase{"refuses_description", FakeStub::refuses_description,
@@ -221,6 +227,10 @@ INSTANTIATE_TEST_SUITE_P(
     Quirks, StubAtTheSave,
     testing::Values(
         SaveCase{"console_output_before_the_stop_reply", FakeStub::console_output, 0, ""},
+        SaveCase{"description_whole_in_its_first_piece", FakeStub::whole_description, 0, ""},
+        // Before any key: the machine stays stopped, and is let go by a detach.
+        SaveCase{"refuses_to_resume", FakeStub::nacks_resume, 2,
+                 "cannot let the machine go on: " + refused},
         SaveCase{"never_detaches", FakeStub::never_detaches, 0,
                  "the string was saved, but the machine may still be stopped: the debugging stub "
                  "did not answer within 1 second",
@@ -229,6 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"endless_ack", FakeStub::endless_ack, 2, not_saved + too_much + put_back},
         // The late answer must not be taken for the next request's.
         SaveCase{"answers_a_write_late", FakeStub::late_write, 2, not_saved + late + put_back},
+        // An empty answer is a stub that does not take the request.
+        SaveCase{"does_not_take_writes", FakeStub::no_writes, 2, not_saved + refused + put_back},
         SaveCase{"bad_write_checksums", FakeStub::bad_write_checksums, 2,
                  not_saved + refused + put_back},
         SaveCase{"write_then_a_refused_read_back", FakeStub::refuses_read_back, 2,
@@ -286,15 +298,18 @@ TEST_P(SignalWhileWaiting, EndsAtOnceAndLetsGo) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Quirks, SignalWhileWaiting,
-                         testing::Values(SignalCase{"silent", FakeStub::silent, ""},
-                                         SignalCase{"never_acks", FakeStub::never_acks, ""},
-                                         SignalCase{"slow_bytes", FakeStub::slow_bytes, ""},
-                                         SignalCase{"no_stop_reply_at_the_save",
-                                                    FakeStub::no_stop_reply, hello_image::keys},
-                                         SignalCase{"slow_write", FakeStub::slow_writes,
-                                                    hello_image::keys, true}),
-                         cases::Named());
+INSTANTIATE_TEST_SUITE_P(
+    Quirks, SignalWhileWaiting,
+    testing::Values(SignalCase{"silent", FakeStub::silent, ""},
+                    SignalCase{"never_acks", FakeStub::never_acks, ""},
+                    SignalCase{"slow_bytes", FakeStub::slow_bytes, ""},
+                    // The rest of that answer must not be read as
+                    // the detach's.
+                    SignalCase{"mid_a_long_answer", FakeStub::slow_long_answer, ""},
+                    SignalCase{"no_stop_reply_at_the_save", FakeStub::no_stop_reply,
+                               hello_image::keys},
+                    SignalCase{"slow_write", FakeStub::slow_writes, hello_image::keys, true}),
+    cases::Named());
 
 // didi-image's list and show read the machine as they read an image, and
 // let it go.
@@ -392,14 +407,44 @@ TEST(Live, AddressMustBeHostAndPort) {
   close(listener);
 }
 
-// A name the resolver does not know is said to be one.
-TEST(Live, UnknownHostName) {
-  process::Result r =
-      process::run({DIDI_BINARY, "--gdb", "no-such-host.invalid:1234"}, hello_image::keys);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err,
-            "didi: no-such-host.invalid:1234: cannot connect to the machine's debugging stub: the "
-            "host name was not found\n");
+// A port may be written with leading zeros, as many as a user likes: both
+// programs reach the stub there.
+TEST(Live, PortWithLeadingZeros) {
+  FakeStub stub(hello_memory());
+  std::string port = stub.address().substr(stub.address().rfind(':') + 1);
+  std::string address = "127.0.0.1:" + std::string(40, '0') + port;
+  process::Result r = process::run({DIDI_BINARY, "--gdb", address}, hello_image::keys);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(stub.memory() == hello_saved());
+  r = process::run({DIDI_IMAGE_BINARY, "show", "--gdb", address, "HELLO"}, "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(stub.left_stopped());
+}
+
+// The highest port is one: it is connected to, not refused as a usage error.
+TEST(Live, HighestPortIsAPort) {
+  // Bound and not listening, so that nothing else takes it: a connection is
+  // refused.
+  int held = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  at.sin_port = htons(65535);
+  if (bind(held, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+    close(held);
+    GTEST_SKIP() << "127.0.0.1:65535 is taken here: the highest port is not tried";
+  }
+  for (const char* program : {DIDI_BINARY, DIDI_IMAGE_BINARY}) {
+    bool didi = program == std::string(DIDI_BINARY);
+    std::vector<std::string> argv = {program, "--gdb", "127.0.0.1:65535"};
+    if (!didi) argv.insert(argv.begin() + 1, "list");
+    process::Result r = process::run(argv, hello_image::keys);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, (didi ? "didi" : "didi-image") +
+                         std::string(": 127.0.0.1:65535: cannot connect to the machine's "
+                                     "debugging stub: Connection refused\n"));
+  }
+  close(held);
 }
 
 TEST(Live, NotWithAnImage) {

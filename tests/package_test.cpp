@@ -45,6 +45,8 @@ process::Result run_tool(std::vector<std::string> command) {
 const std::vector<std::string> installed_files = {
     "usr/bin/didi",
     "usr/bin/didi-image",
+    "usr/share/bash-completion/completions/didi",
+    "usr/share/bash-completion/completions/didi-image",
     DIDI_PAGE_FILE "usr/share/doc/didi/changelog.gz",
     "usr/share/doc/didi/copyright",
     "usr/share/lintian/overrides/didi",
@@ -54,6 +56,8 @@ const std::vector<std::string> installed_files = {
 const std::vector<std::string> tarball_files = {
     "usr/bin/didi",
     "usr/bin/didi-image",
+    "usr/share/bash-completion/completions/didi",
+    "usr/share/bash-completion/completions/didi-image",
     DIDI_PAGE_FILE "usr/share/doc/didi/copyright",
     "usr/share/man/man1/didi-image.1.gz",
     "usr/share/man/man1/didi.1.gz",
@@ -119,10 +123,12 @@ TEST_F(DebianPackage, ControlFields) {
   EXPECT_EQ(field("Section"), "utils\n");
   EXPECT_EQ(field("Priority"), "optional\n");
   EXPECT_NE(field("Maintainer").find('@'), std::string::npos);
-  // didi is static; didi-image uses the C and C++ libraries.
+  // didi is static; didi-image uses the C and C++ libraries, and carries
+  // c-ares in itself (its static archive).
   std::string depends = field("Depends");
   EXPECT_NE(depends.find("libc6"), std::string::npos) << depends;
   EXPECT_NE(depends.find("libstdc++6"), std::string::npos) << depends;
+  EXPECT_EQ(depends.find("libc-ares"), std::string::npos) << depends;
   std::vector<std::string> description = lines_of(field("Description"));
   ASSERT_GE(description.size(), 2u) << "a short and a long description";
   EXPECT_LE(description[0].size(), 80u);

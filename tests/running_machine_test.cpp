@@ -1,7 +1,8 @@
 // gdb::Machine against stubs and addresses that misbehave where only the
 // library can be made to meet them: a name of a hosts file of the test's own
-// whose every address takes a connection and never completes it, a signal
-// that has come when the connection is made, and a leave called twice.
+// (in a world of its own, own_names.h) whose every address takes a
+// connection and never completes it, a signal that has come when the
+// connection is made, and a leave called twice.
 #include "running_machine.h"
 
 #include <arpa/inet.h>
@@ -17,7 +18,9 @@
 
 #include "fake_stub.h"
 #include "named_cases.h"
+#include "own_names.h"
 #include "process.h"
+#include "tool_check.h"
 
 namespace {
 
@@ -33,26 +36,25 @@ gdb::StubAddress stub_address(const std::string& text) {
   return where;
 }
 
+// In the world's own network, where the port is free.
+constexpr int hanging_port = 4321;
+
 // Listeners on 127.0.0.1 to 127.0.0.8 at one port, each with its queue of
 // connections full: a connection to any of them is never completed (the
 // kernel drops its SYN), as to a host that says nothing.
 struct HangingAddresses {
   std::vector<int> fds;
-  int port = 0;
   HangingAddresses() {
-    for (int host = 1; host <= 8; ++host) {
+    for (uint32_t host = 0; host < 8; ++host) {
       int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
       sockaddr_in at{};
       at.sin_family = AF_INET;
-      at.sin_port = htons(static_cast<uint16_t>(port));
-      at.sin_addr.s_addr = htonl(INADDR_LOOPBACK + static_cast<uint32_t>(host - 1));
+      at.sin_port = htons(hanging_port);
+      at.sin_addr.s_addr = htonl(INADDR_LOOPBACK + host);
       if (bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(fd, 0) != 0) {
         close(fd);
         continue;
       }
-      socklen_t size = sizeof at;
-      getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size);
-      port = ntohs(at.sin_port);
       fds.push_back(fd);
       for (int filler = 0; filler < 2; ++filler) {
         int c = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -66,26 +68,39 @@ struct HangingAddresses {
   }
 };
 
+// In the world: what the connect came to, and whether it kept to one
+// deadline.
+std::string connect_to_hanging_addresses() {
+  HangingAddresses hanging;
+  if (hanging.fds.size() != 24) return "127.0.0.1 to 127.0.0.8 cannot be had";
+  gdb::Machine machine;
+  auto start = std::chrono::steady_clock::now();
+  gdb::Deadline by = gdb::deadline_after(gdb::answer_ms);
+  if (machine.look_up(stub_address("lab:" + std::to_string(hanging_port)), by) != gdb::ok) {
+    return "lab not found";
+  }
+  gdb::Mode mode;
+  gdb::Result attached = machine.attach(&mode, by);
+  gdb::Result left = machine.leave();  // no stub had the connection: nothing to let go
+  // 5 s and a margin for a loaded machine; 40 s when each address had 5 s.
+  bool within = std::chrono::steady_clock::now() - start < std::chrono::milliseconds(6000);
+  return std::string(attached == gdb::timed_out ? "timed out" : "not timed out") +
+         (left == gdb::ok ? ", left" : ", not left") + (within ? ", within 6 s: " : ", late: ") +
+         machine.reason(attached);
+}
+
 // The connect's deadline is one for every address a name has, not one each.
 TEST(Machine, EightAddressesThatHangTakeOneDeadline) {
-  HangingAddresses hanging;
-  ASSERT_EQ(hanging.fds.size(), 24u) << "127.0.0.2 to 127.0.0.8 cannot be had";
   process::TempDir dir;
   std::string hosts;
   for (int host = 1; host <= 8; ++host) hosts += "127.0.0." + std::to_string(host) + " lab\n";
   process::write_file(dir.path("hosts"), hosts);
-  gdb::Machine machine;
-  ASSERT_EQ(machine.look_up(stub_address("lab:" + std::to_string(hanging.port)),
-                            dir.path("hosts").c_str()),
-            gdb::ok);
-  auto start = std::chrono::steady_clock::now();
-  gdb::Mode mode;
-  EXPECT_EQ(machine.attach(&mode, gdb::deadline_after(gdb::answer_ms)), gdb::timed_out);
-  EXPECT_EQ(machine.leave(), gdb::ok);  // no stub had the connection: nothing to let go
-  // 5 s and a margin for a loaded machine; 40 s when each address had 5 s.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(6000));
-  EXPECT_STREQ(machine.reason(gdb::timed_out),
-               "the debugging stub did not answer within 5 seconds");
+  own_names::World world{dir.path("hosts"), own_names::Dns::none};
+  own_names::Told told = own_names::run_in(world, connect_to_hanging_addresses, 60000);
+  REQUIRE_TOOL(!told.no_namespace, "a mount namespace of the test's own needs root");
+  ASSERT_EQ(told.trouble, "");
+  EXPECT_EQ(told.words,
+            "timed out, left, within 6 s: the debugging stub did not answer within 5 seconds");
 }
 
 // Waits until the stub has taken count connections (2 s at most).

@@ -7,6 +7,7 @@
 // in hex, none when the terminal sent nothing).
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <fstream>
 #include <map>
 #include <set>
@@ -14,11 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "get_str.h"
 #include "key_decoder.h"
 #include "keys.h"
+#include "named_cases.h"
 #include "scenarios.h"
 
 namespace {
+
+using cases::PrintTo;
 
 struct RecordedKey {
   std::string terminal;
@@ -57,7 +62,7 @@ std::vector<RecordedKey> recorded_keys() {
   return rows;
 }
 
-// What the editor does with a key in letter mode, as the README's key table
+// What the editor does with a key in letter mode, as the key table of docs/keys.md
 // says: finish, case, mode or erase; types a character (a letter, a digit
 // key, or the point); is ignored (yet ends a key wait); or there is no key.
 std::string action_of(const std::string& codes) {
@@ -92,7 +97,7 @@ std::string decode(const std::string& bytes) {
   return codes;
 }
 
-// The README's key table. A modified key acts as the plain one; Alt with a
+// The key table of docs/keys.md. A modified key acts as the plain one; Alt with a
 // key that has no sequence of its own (Alt+Tab, Alt+Backspace, Alt+Enter:
 // ESC and the key) is a key of its own, ignored, as on the PC console.
 const std::map<std::string, std::string> key_table = {
@@ -178,6 +183,49 @@ INSTANTIATE_TEST_SUITE_P(Terminals, RecordedTerminalKey, testing::ValuesIn(recor
                            std::string name = info.param.terminal + "_" + info.param.key;
                            return scenarios::identifier(name.c_str());
                          });
+
+// The letters the keypad types with its digit keys, typed on the terminal:
+// in letter mode each is the digit key that stands for it, whatever its
+// case; in digit mode it is ignored, as every letter is there.
+struct PcLetterCase {
+  const char* name;
+  char typed;
+  uint8_t mode;  // the editor's, as the key comes
+  std::string action;
+};
+
+class PcLetter : public testing::TestWithParam<PcLetterCase> {};
+
+TEST_P(PcLetter, IsItsDigitKeyInLetterMode) {
+  didi::KeyDecoder decoder{};
+  decoder.editor_mode = GetParam().mode;
+  didi::KeyCodes keys = didi::decode_byte(decoder, static_cast<uint8_t>(GetParam().typed));
+  std::string codes(reinterpret_cast<const char*>(keys.code), keys.count);
+  EXPECT_EQ(action_of(codes), GetParam().action);
+}
+
+std::vector<PcLetterCase> pc_letter_cases() {
+  const std::string letters = "MNOPQRUVWZ", digits = "7894561230";
+  std::vector<PcLetterCase> rows;
+  static std::deque<std::string> names;  // the rows' names, which stay put
+  for (size_t i = 0; i < letters.size(); ++i) {
+    for (char typed : {letters[i], static_cast<char>(letters[i] + 0x20)}) {
+      names.push_back(std::string(1, typed) + "_letters");
+      rows.push_back(
+          {names.back().c_str(), typed, didi::letters_upper, std::string("types ") + digits[i]});
+      names.push_back(std::string(1, typed) + "_digits");
+      rows.push_back({names.back().c_str(), typed, didi::digits_only, "ignored"});
+    }
+  }
+  // A letter with a key of its own stays itself in either mode.
+  names.push_back("h_letters");
+  rows.push_back({names.back().c_str(), 'h', didi::letters_upper, "types H"});
+  names.push_back("h_digits");
+  rows.push_back({names.back().c_str(), 'h', didi::digits_only, "types H"});
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Letters, PcLetter, testing::ValuesIn(pc_letter_cases()), cases::Named());
 
 // A table that cannot be read would leave nothing to test.
 TEST(RecordedTerminalKeys, ComeFromTenSetUps) {

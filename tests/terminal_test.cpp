@@ -398,6 +398,22 @@ TEST_F(Terminal, ApplicationKeypad) {
   EXPECT_NE(shown.find(size_prompt + "200.\r\n"), std::string::npos) << shown;
 }
 
+// The letters the keypad types with its digit keys type themselves in
+// letter mode, in the case toggle's case; in digit mode they are ignored.
+TEST_F(Terminal, PcLettersOfTheDigitKeys) {
+  Pty pty(image_);
+  pty.read_until(name_prompt);
+  pty.send("hello\r");
+  pty.read_until("HELLO\r\n" + size_prompt);
+  pty.send("200\r");
+  pty.read_until(string_prompt);
+  pty.send("Mz\x1b[Zm7\r");
+  pty.read_until("MZ7\r\nDone.\r\n");
+  pty.send("x");
+  EXPECT_EQ(pty.wait(), 0);
+  EXPECT_EQ(process::read_file(image_).substr(hello.data_start(), 4), std::string("MZ7\0", 4));
+}
+
 // Keys the editor does not use still end the wait after a message.
 TEST_F(Terminal, AnyKeyEndsTheWait) {
   for (const char* key : {"\x1b[A", "\x1b[5~", "\x1bOP", "\x1bx", "\x1b[24~"}) {
@@ -499,16 +515,22 @@ TEST_F(Terminal, KillAfterCtrlZEndsTheJob) {
 }
 
 // Stopped with Ctrl-Z, sent to the background with bg (where its read of
-// the terminal stops it again), then brought back with fg: the entry goes on
-// in raw mode.
+// the terminal stops it again, SIGTTIN, and it leaves the terminal's settings
+// alone, whose change would stop it with SIGTTOU: bash in POSIX mode names the
+// signal), then brought back with fg: the entry goes on in raw mode.
 TEST_F(Terminal, BackgroundThenForegroundGoesOn) {
   if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no /bin/bash: job control is not tried";
   Shell shell(image_);
   shell.start_and_stop_didi();
-  shell.type("bg; sleep 0.5; fg\r");
+  shell.type("set -o posix; bg; sleep 1; jobs; set +o posix; echo JOBS-$((6 * 7))\r");
+  std::string shown = shell.shown_once("JOBS-42");
+  std::string jobs = shown.substr(shown.rfind("set -o posix"));
+  EXPECT_NE(jobs.find("Stopped(SIGTTIN)"), std::string::npos) << jobs;
+  EXPECT_EQ(jobs.find("SIGTTOU"), std::string::npos) << jobs;
+  shell.type("fg\r");
   shell.shown_once("HE");
   shell.type("LL9\r");
-  std::string shown = shell.shown_once(size_prompt);
+  shown = shell.shown_once(size_prompt);
   EXPECT_NE(shown.rfind(size_prompt), std::string::npos) << shown;
   shell.type("200\rHI\rx");
   shell.type("echo END-$((6 * 7))\r");

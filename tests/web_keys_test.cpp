@@ -18,7 +18,9 @@ using didi::web::no_key;
 // What the editor stores for one key of the keypad in the given mode, the
 // key going through the PC key map as the page's keys do.
 std::string typed(uint32_t word, uint8_t mode) {
-  didi::PcKey key = didi::keypad_key({static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)});
+  uint8_t editor_mode = mode == didi::digits_only ? mode : didi::letters_upper;
+  didi::PcKey key =
+      didi::typed_key({static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)}, editor_mode);
   std::string codes(1, static_cast<char>(key.code));
   if (key.code == 0) codes += static_cast<char>(key.scan);
   char str[2] = {};
@@ -100,5 +102,22 @@ INSTANTIATE_TEST_SUITE_P(
         BiosCase{"part_of_a_name", "Ent", 0, no_key}, BiosCase{"not_ascii", "\xC3\xA9", 0, no_key},
         BiosCase{"control_character", "\x7F", 0, no_key}),
     cases::Named());
+
+// The letters the keypad types with its digit keys, typed on the PC
+// keyboard: in letter mode each stores its letter, in the case the case
+// toggle gives, as the digit key for it does; in digit mode nothing.
+TEST(PcKeyboard, TypesTheLettersOfTheDigitKeys) {
+  const std::string letters = "MNOPQRUVWZ";
+  for (char letter : letters) {
+    for (char c : {letter, static_cast<char>(letter + 0x20)}) {
+      std::string name(1, c);
+      SCOPED_TRACE(name);
+      uint32_t word = didi::web::bios_key(name.data(), 1, c == letter ? shift_held : 0);
+      EXPECT_EQ(typed(word, didi::letters_upper), std::string(1, letter));
+      EXPECT_EQ(typed(word, didi::letters_lower), std::string(1, letter + 0x20));
+      EXPECT_EQ(typed(word, didi::digits_only), "");
+    }
+  }
+}
 
 }  // namespace

@@ -47,6 +47,9 @@ struct Remote {
   // nothing more goes over it, every call refuses it (failed, ENOTCONN), and
   // Machine::reconnect_if_lost makes it again.
   bool broken = false;
+  // The last answer was empty: the stub does not take that request (and
+  // did nothing for it).
+  bool not_taken = false;
   int error = 0;      // errno, for failed
   int waited_ms = 0;  // the limit of the exchange that timed out
   // What the stub sent and the client has not taken yet.

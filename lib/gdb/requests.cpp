@@ -55,6 +55,7 @@ Result exchange(Remote& remote, const char* payload, char* out, size_t capacity,
                 Deadline by) {
   Result got = send_packet(remote, payload, strlen(payload), by);
   if (got == ok) got = receive_packet(remote, out, capacity, length, by);
+  remote.not_taken = got == ok && *length == 0;
   return timed(remote, got, by);
 }
 

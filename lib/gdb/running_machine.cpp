@@ -50,6 +50,9 @@ const char* Machine::reason(Result result) const {
   if (step_ == greeting && no_description_) {
     return "it does not offer the target's description (qXfer:features:read)";
   }
+  if (step_ == looking_up && (result == timed_out || result == failed)) {
+    return resolve_reason(result, remote_.error, remote_.waited_ms);
+  }
   return gdb::reason(remote_, result);
 }
 
@@ -58,11 +61,13 @@ Result Machine::at_step(Step step, Result result) {
   return result;
 }
 
-Result Machine::look_up(const StubAddress& address, const char* hosts_file) {
+Result Machine::look_up(const StubAddress& address, Deadline by) {
   // The port is 1 to 65535: parse_stub_address made sure.
   uint16_t port = static_cast<uint16_t>(strtoul(address.port, nullptr, 10));
-  found_count_ = look_up_host(address.host, port, found_, hosts_file);
-  return at_step(looking_up, found_count_ > 0 ? ok : not_found);
+  int64_t given_ns = by.ns - deadline_after(0).ns;  // for the message, if it runs out
+  Result result = resolve(address.host, port, by, remote_.wake_fd, &found_, &remote_.error);
+  if (result == timed_out) remote_.waited_ms = static_cast<int>((given_ns + 999999) / 1000000);
+  return at_step(looking_up, result);
 }
 
 // A non-blocking connection to one address before by.
@@ -106,8 +111,8 @@ Result Machine::connect_any(Deadline by) {
   Result result = failed;
   remote_.error = EADDRNOTAVAIL;
   reached_ = false;
-  for (size_t i = 0; i < found_count_ && result != ok && result != interrupted; ++i) {
-    result = connect_to(found_[i], by);
+  for (size_t i = 0; i < found_.count && result != ok && result != interrupted; ++i) {
+    result = connect_to(found_.at[i], by);
   }
   if (result != ok) return result;
   reached_ = true;

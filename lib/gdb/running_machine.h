@@ -11,8 +11,8 @@
 #pragma once
 #include <stdint.h>
 
-#include "hosts.h"
 #include "remote.h"
+#include "resolver.h"
 #include "stub_address.h"
 
 namespace gdb {
@@ -49,8 +49,9 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  // Looks the host up (hosts.h) in hosts_file; nothing is connected yet.
-  Result look_up(const StubAddress& address, const char* hosts_file = "/etc/hosts");
+  // Looks the host up (resolver.h) by the deadline, cut short by the wake
+  // descriptor; nothing is connected yet.
+  Result look_up(const StubAddress& address, Deadline by = deadline_after(answer_ms));
   // Connects to the first address found that takes it before by (the stub
   // stops the machine for a debugger: it counts as stopped from the connect
   // on), asks why it stopped, greets the stub and reads the mode the machine
@@ -82,6 +83,8 @@ class Machine {
   // Whether the connection was lost or given up on (reconnect_if_lost makes
   // it again).
   bool lost() const { return remote_.fd < 0 || remote_.broken; }
+  // Whether the stub answered the last request empty: it does not take it.
+  bool not_taken() const { return remote_.not_taken; }
   // What the last failure could not do, and why, for people.
   const char* what_failed() const { return gdb::what_failed(step_); }
   const char* reason(Result result) const;
@@ -93,8 +96,7 @@ class Machine {
   Result connect_any(Deadline by);
 
   Remote remote_;
-  HostAddress found_[most_addresses];
-  size_t found_count_ = 0;
+  HostAddresses found_;
   bool stopped_ = false;
   bool reached_ = false;  // the last connect_any reached a stub
   bool left_ = false;     // leave has run since the machine was last stopped

@@ -3,11 +3,13 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include "format.h"
 #include "whole_io.h"
 
 namespace didi {
@@ -112,6 +114,18 @@ ImageLock lock_image(int fd, const char* path, int how, void (*say_waiting)(), i
 
 void unlock_image(int fd) {
   flock(fd, LOCK_UN);
+}
+
+const char* not_an_image(uint64_t size) {
+  if (size == 0) return "it is empty: a memory image holds the machine's memory from address 0 on";
+  if (size > format::scan_start) return nullptr;
+  static char reason[160];
+  snprintf(reason, sizeof reason,
+           "it is %llu bytes: it ends before the scan window 0x%lX..0x%lX, where memory files "
+           "are looked for",
+           static_cast<unsigned long long>(size), static_cast<unsigned long>(format::scan_start),
+           static_cast<unsigned long>(format::scan_end - 1));
+  return reason;
 }
 
 }  // namespace didi

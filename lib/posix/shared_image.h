@@ -37,6 +37,12 @@ struct ImageLock {
 ImageLock lock_image(int fd, const char* path, int how, void (*say_waiting)(),
                      int (*wake_fd)() = nullptr);
 
+// Why a file of size bytes is no memory image, or nullptr when it may be
+// one: it is empty, or it ends before the scan window and so holds no memory
+// file. Both programs refuse such a file at once, as the page does, with its
+// words. The text stays until the next call.
+const char* not_an_image(uint64_t size);
+
 // Unlocks the image; nothing if it is not locked.
 void unlock_image(int fd);
 

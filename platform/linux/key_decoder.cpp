@@ -2,6 +2,7 @@
 
 #include <stddef.h>
 
+#include "get_str.h"
 #include "keys.h"
 #include "pc_keys.h"
 
@@ -69,9 +70,10 @@ KeyCodes extended(uint8_t scan) {
   return KeyCodes{2, {0, scan}};
 }
 
-// A key as the PC console gives it, through the PC key map.
-KeyCodes pc_key(uint8_t code, uint8_t scan) {
-  PcKey key = keypad_key(PcKey{code, scan});
+// A key as the PC console gives it, through the PC key map; mode matters
+// only to letters.
+KeyCodes pc_key(uint8_t code, uint8_t scan, uint8_t mode = letters_upper) {
+  PcKey key = typed_key(PcKey{code, scan}, mode);
   return key.code == 0 ? extended(key.scan) : plain(key.code);
 }
 
@@ -88,7 +90,7 @@ KeyCodes ground_byte(KeyDecoder& d, uint8_t byte) {
       // A lone 0 would read as the start of an extended key.
       return extended(pc::ctrl_at);
     default:
-      return pc_key(byte, 0);
+      return pc_key(byte, 0, d.editor_mode);
   }
 }
 

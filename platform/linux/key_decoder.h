@@ -41,6 +41,10 @@ struct KeyDecoder {
   uint8_t param;      // first numeric parameter of a sequence, saturated
   uint8_t params;     // parameter separators seen so far
   uint8_t has_param;  // whether the first parameter has any digit
+  // The editor's mode as the next key comes (get_str.h's letters_upper, as
+  // a zeroed decoder starts, or digits_only), for the PC's letters that the
+  // keypad types with its digit keys (pc_keys.h's typed_key).
+  uint8_t editor_mode;
 };
 
 // Codes for one key: one plain code, or 0 and a scan code (0 for a key the

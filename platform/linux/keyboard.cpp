@@ -7,6 +7,7 @@
 
 #include "console.h"
 #include "failure.h"
+#include "get_str.h"
 #include "key_decoder.h"
 #include "terminal.h"
 
@@ -79,6 +80,7 @@ uint16_t terminal_key() {
       in.pending = KeyCodes{};  // no key came of it
       continue;
     }
+    in.decoder.editor_mode = editor.mode;  // the mode this key comes in
     in.pending = decode_byte(in.decoder, byte);
   }
   return in.pending.code[in.pending_next++];

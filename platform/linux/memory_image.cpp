@@ -142,6 +142,20 @@ void save_in_image(FarAddress dest, const char* text) {
   say_outcome(store, taken, save(store, taken, dest, text));
 }
 
+// The save writes the image, so it is opened for writing; one that may be
+// read but not written is named so, for the reader to see what is refused.
+void open_failure(const char* path) {
+  int error = errno;
+  int readable = error == EACCES || error == EPERM || error == EROFS
+                     ? open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK)
+                     : -1;
+  if (readable >= 0) {
+    image_failure("cannot open the memory image for writing, which the save needs",
+                  strerror(error));
+  }
+  image_failure("cannot open the memory image", strerror(error));
+}
+
 // Opens the image that path names, under its shared lock: an image put
 // in its place meanwhile (a rename) is opened anew, a few times at most.
 uint64_t open_and_lock(const char* path) {
@@ -149,7 +163,7 @@ uint64_t open_and_lock(const char* path) {
   const char* reading = "cannot read the memory image";
   for (int tries = 0;; ++tries) {
     image_fd = open(path, O_RDWR | O_CLOEXEC);
-    if (image_fd < 0) image_failure(what, strerror(errno));
+    if (image_fd < 0) open_failure(path);
     struct stat info;
     if (fstat(image_fd, &info) != 0) image_failure(what, strerror(errno));
     image_is_file = S_ISREG(info.st_mode);
@@ -157,7 +171,12 @@ uint64_t open_and_lock(const char* path) {
       image_failure(what, "not a regular file or block device");
     }
     ImageLock lock = lock_image(image_fd, path, LOCK_SH, say_waiting);
-    if (lock.result == image_locked) return lock.size;
+    if (lock.result == image_locked) {
+      // Before a prompt: a file that holds no memory file is no image.
+      const char* not_image = not_an_image(lock.size);
+      if (not_image != nullptr) image_failure("not a memory image", not_image);
+      return lock.size;
+    }
     if (lock.result == image_lock_failed) image_failure(reading, strerror(errno));
     if (lock.result == image_lock_timed_out)
       image_failure(reading, "another program kept it locked");

@@ -113,8 +113,9 @@ class LiveStore : public SaveStore {
   }
 
   // Under a deadline of its own, the save's may be spent. A write whose
-  // answer was lost may still have gone in: what counts is what reads back,
-  // over the connection made again; one the stub refused did not.
+  // answer was lost may still have gone in, and one the stub does not take
+  // (an empty answer) changed nothing: what counts is what reads back, over
+  // the connection made again. One the stub refused (E nn) did not go in.
   bool put_back(const Run (&runs)[max_pieces]) override {
     by_ = gdb::deadline_after(gdb::detach_ms);
     why = nullptr;  // the write's failure is said already
@@ -122,7 +123,7 @@ class LiveStore : public SaveStore {
     for (const Run& run : runs) {
       if (run.count == 0) continue;
       gdb::Result wrote = machine.write(run.at.value, run.bytes, run.count, by_);
-      if (wrote != gdb::ok && !machine.lost()) return done(wrote);
+      if (wrote != gdb::ok && !machine.lost() && !machine.not_taken()) return done(wrote);
     }
     return same_machine(runs) && reads_back(runs);
   }
@@ -190,13 +191,13 @@ void open_memory_live(const char* address) {
   if (gdb::parse_stub_address(address, &where) != nullptr) {
     host_failure(address, "cannot reach the machine", "not HOST:PORT");
   }
-  gdb::Result found = machine.look_up(where);
-  if (found != gdb::ok) host_failure(stub, machine.what_failed(), machine.reason(found));
+  // The look-up, the connect over every address and the read share one
+  // deadline, and a signal a user sends cuts any of them short.
   FirstRead first;
-  MemoryTaken taken(first, gdb::answer_ms,
-                    MemoryTaken::cut_short_by_signals);  // before the connect
+  MemoryTaken taken(first, gdb::answer_ms, MemoryTaken::cut_short_by_signals);
   machine.wake_on(taken.wake_fd());
   gdb::Deadline by = deadline_of(taken);
+  check(taken, machine.look_up(where, by));
   gdb::Mode mode = gdb::real_mode;
   check(taken, machine.attach(&mode, by));
   if (mode != gdb::real_mode) {

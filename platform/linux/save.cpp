@@ -25,12 +25,6 @@ const char may_be_stopped[] = "the machine may still be stopped";
 
 }  // namespace
 
-bool SaveStore::as_found() {
-  if (block_as_found(dest_, *this)) return true;
-  if (why == nullptr) why = changed;
-  return false;
-}
-
 Outcome save(SaveStore& store, MemoryTaken& taken, FarAddress dest, const char* text) {
   uint32_t count = static_cast<uint32_t>(strlen(text)) + 1;
   Run runs[max_pieces];

@@ -27,7 +27,13 @@ class SaveStore : public Store<LinearAddress>, public MemoryNow {
       : object(object_name), changed(changed_text), dest_(dest) {}
   const char* const object;   // the image's path or the stub's address
   const char* const changed;  // why nothing was written when the memory file is not as found
-  bool as_found() override;
+  // Inline: a class with no function out of line has its type information
+  // wherever it is used, as a test that derives from it (with RTTI) needs.
+  bool as_found() override {
+    if (block_as_found(dest_, *this)) return true;
+    if (why == nullptr) why = changed;
+    return false;
+  }
 
  protected:
   ~SaveStore() = default;

@@ -36,6 +36,13 @@ struct PcKey {
 // The key the editor gets for a key typed on a PC keyboard.
 PcKey keypad_key(PcKey typed);
 
+// keypad_key, and in letter mode a letter that the keypad types with a digit
+// key (M N O P Q R U V W Z, either case) as that key: the terminal's and the
+// page's PC keyboards (pc_letter_keys.cpp, which DIDI.COM leaves out). mode
+// is the editor's as the key comes (get_str.h: letters_upper for letter mode,
+// either case, or digits_only).
+PcKey typed_key(PcKey typed, uint8_t mode);
+
 // The scan code that Alt with a letter (of either case) or a digit gives
 // after a 0; 0 for any other key (pc_alt_keys.cpp, which DIDI.COM leaves out).
 uint8_t alt_scan(uint8_t key);

@@ -6,6 +6,7 @@
 #include "console.h"
 
 #include "commit.h"
+#include "get_str.h"
 #include "page.h"
 #include "pc_keys.h"
 
@@ -41,7 +42,7 @@ uint16_t getch() {
   }
   uint32_t word = page::wait_key();
   PcKey typed = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)};
-  PcKey key = keypad_key(typed);
+  PcKey key = typed_key(typed, editor.mode);
   scan_pending = key.code == 0;
   pending_scan = key.scan;
   return key.code;

@@ -166,6 +166,17 @@ void trickle(int fd, const std::string& bytes, int gap_ms, const std::atomic<boo
   }
 }
 
+// Sends bytes one at a time, gap_ms apart, whatever the debugger sends
+// meanwhile; false once the debugger has gone away (a send fails).
+bool dribble(int fd, const std::string& bytes, int gap_ms, const std::atomic<bool>& ending) {
+  for (char byte : bytes) {
+    if (ending) return true;
+    usleep(gap_ms * 1000);
+    if (send(fd, &byte, 1, MSG_NOSIGNAL) < 0) return false;
+  }
+  return true;
+}
+
 // A packet with a checksum that cannot be right.
 std::string badly_summed(const std::string& payload) {
   std::string packet = rsp_packet(payload);
@@ -209,6 +220,8 @@ bool FakeStub::misbehaves(int fd, const std::string& request) {
     flood(fd, "noise ", ending_);
   } else if (kind == 'm' && quirk_ == slow_bytes) {
     trickle(fd, "+" + rsp_packet(answer(request)), 4000, ending_);
+  } else if (kind == 'm' && quirk_ == slow_long_answer) {
+    hung_up_ = !dribble(fd, "+" + rsp_packet(answer(request)), 10, ending_);
   } else if (kind == 'M' && quirk_ == endless_ack) {
     answer(request);
     flood(fd, "x", ending_);
@@ -281,8 +294,15 @@ void FakeStub::talk(int fd) {
         misbehaved_ = true;
         return;
       }
-      if (misbehaves(fd, request)) continue;
+      if (misbehaves(fd, request)) {
+        if (hung_up_) return;  // what the debugger sent meanwhile is not taken
+        continue;
+      }
       if (quirk_ == never_detaches && request == "D") continue;
+      if (quirk_ == nacks_resume && request == "c") {
+        send_all(fd, "-");
+        continue;
+      }
       // Carried out before it is acknowledged: the debugger may be gone
       // the moment it has the acknowledgement.
       std::string answered = answer(request);
@@ -310,9 +330,11 @@ std::string FakeStub::answer(const std::string& request) {
   std::lock_guard<std::mutex> hold(lock_);
   char kind = request[0];
   if (request.rfind("qSupported", 0) == 0) {
+    if (quirk_ == refuses_greeting) return "E01";
     return quirk_ == no_description ? "PacketSize=1000" : "PacketSize=1000;qXfer:features:read+";
   }
   if (request.rfind("qXfer:features:read:", 0) == 0) {
+    if (quirk_ == whole_description) return "l<?xml version=\"1.0\"?>";
     return quirk_ == refuses_description ? "E00" : "m<?xml version=\"1.0\"?>";
   }
   if (request == "?") return "T05thread:01;";
@@ -328,6 +350,7 @@ std::string FakeStub::answer(const std::string& request) {
     if (at + count > memory_.size() || !stopped_) return "E14";
     return hex_of((before_.empty() ? memory_ : before_).data() + at, count);
   }
+  if (kind == 'M' && quirk_ == no_writes) return "";
   if (kind == 'M' && std::sscanf(request.c_str(), "M%x,%x:", &at, &count) == 2) {
     size_t data = request.find(':') + 1;
     if (at + count > memory_.size() || !stopped_ || request.size() != data + 2 * count)

@@ -43,20 +43,27 @@ class FakeStub {
     // another machine (behind_the_address_later) answers at the address.
     other_machine_behind,
     // Misbehaving on the first memory read (m) or write (M), until the
-    // debugger goes away (the endless ones) or sends something again:
+    // debugger goes away (the endless ones), sends something again, or
+    // (the long answer) has it all:
     endless_hex,        // '+', '$' and hex without end
     endless_noise,      // bytes without end, never a '$' (nor an ack)
     endless_ack,        // applies the write, then bytes without end for its '+'
     slow_bytes,         // each byte of the read's ack and answer 4 s after the last
+    slow_long_answer,   // the read's ack and answer a byte every 10 ms, whatever the
+                        // debugger sends; nothing it sent is taken once it has gone
     refuses_read_back,  // the first read after a write answers E14
     // Misbehaving throughout:
     never_acks,           // answers, but never with '+'
     no_stop_reply,        // stops at the interrupt byte, but says nothing
     console_output,       // sends console output ("O" packets) before each stop reply
     bad_write_checksums,  // applies every write, and answers it with a bad checksum
+    refuses_greeting,     // answers E01 to qSupported
     refuses_registers,    // answers E14 to the register reads
     no_description,       // does not offer the target's description
     refuses_description,  // offers it, and answers E00 when it is read
+    whole_description,    // gives it whole in its first piece ("l"), as a short one comes
+    no_writes,            // does not support M: answers it with an empty packet
+    nacks_resume,         // asks for every "c" again ('-'), and never carries it out
     never_detaches,       // takes the detach, and neither answers nor lets the machine go
   };
 
@@ -113,6 +120,7 @@ class FakeStub {
   int bad_resends_ = 0;     // still to be sent with a bad checksum
   std::string good_reply_;  // sent once the bad resends are spent
   image::Bytes before_;     // refuses_put_back: memory before the first write
+  bool hung_up_ = false;    // the debugger went away while the stub misbehaved
   std::string last_reply_;  // sent again for a '-'
   std::atomic<bool> ending_{false};
   std::thread server_;

@@ -18,8 +18,11 @@ import tempfile
 import time
 import unittest
 
-import devtools
-import marionette
+# The drivers beside this script are imported from the source tree, which a
+# run leaves as it was: no __pycache__ in it.
+sys.dont_write_bytecode = True
+import devtools  # noqa: E402
+import marionette  # noqa: E402
 
 ARGS = None
 BROWSER = None
@@ -220,7 +223,8 @@ class ScreenTest(unittest.TestCase):
 
 class KeyTest(unittest.TestCase):
     """The PC keyboard's own keys: Alt with a letter is no key of the
-    editor's, as on DOS, and Ctrl-C over a selection copies it."""
+    editor's, as on DOS, the letters of the digit keys type themselves in
+    letter mode, and Ctrl-C over a selection copies it."""
 
     def lines(self):
         screen = BROWSER.evaluate("document.getElementById('screen').textContent")
@@ -235,6 +239,23 @@ class KeyTest(unittest.TestCase):
         for key in keypad_keys(b"LL9"):
             type_on_keyboard(BROWSER, key)
         self.assertEqual(self.lines(), ["Enter file name:", "HELLO"])
+
+    def test_pc_letters_of_the_digit_keys(self):
+        """M N O P Q R U V W Z, which the keypad types with its digit keys,
+        type themselves in letter mode, whatever their case (the case is
+        the toggle's); in digit mode they are ignored."""
+        Page()  # the demo image, at the name prompt
+        for letter in "hello":
+            BROWSER.key(letter, "Key" + letter.upper(), ord(letter.upper()), text=letter)
+        self.assertEqual(self.lines(), ["Enter file name:", "HELLO"])
+        for key in keypad_keys(b"\x00\x1c200\x00\x1c"):
+            type_on_keyboard(BROWSER, key)
+        BROWSER.key("M", "KeyM", 77, text="M", modifiers=8)
+        BROWSER.key("z", "KeyZ", 90, text="z")
+        type_on_keyboard(BROWSER, (0, 0x38))  # Shift+Tab: digit mode
+        BROWSER.key("m", "KeyM", 77, text="m")
+        BROWSER.key("7", "Digit7", 55, text="7")
+        self.assertEqual(self.lines()[-1], "MZ7")
 
     def test_ctrl_c_over_a_selection_copies(self):
         page = Page()  # at the key wait after "Done.", where any key ends the run
@@ -445,6 +466,12 @@ class MapTest(unittest.TestCase):
                             for name, size, block, opened, text in page.map_rows()]
                     self.assertEqual(rows, listed(image))
 
+    def test_the_address_column_says_decimal(self):
+        Page()
+        header = BROWSER.evaluate(
+            "document.querySelector('#files thead th:nth-child(4)').textContent")
+        self.assertEqual(header, "didi opens it at (decimal, as didi shows it)")
+
     def test_every_block_is_seen_and_named(self):
         for width in (1280, 360):
             with self.subTest(width):
@@ -609,6 +636,28 @@ class StateTest(unittest.TestCase):
         cursor = page.value("getComputedStyle(document.querySelector('#screen .cursor'))"
                             ".backgroundColor")
         self.assertEqual(cursor, "rgba(0, 0, 0, 0)")
+
+    def test_nothing_of_them_after_a_refused_save(self):
+        # A block of 65535 bytes whose trailer wraps round its segment to
+        # just below its header, in an image that ends inside the string:
+        # the save is refused (status 2) with no key wait after the string.
+        name_at = 0x1C30A
+        image = bytearray(name_at + 18 + 1)
+        image[name_at - 7:name_at - 4] = b"\x00\xff\xff"  # the trailer
+        image[name_at - 3:name_at + 3] = b"\xff\xff\x01BIG"
+        with tempfile.TemporaryDirectory() as folder:
+            path = pathlib.Path(folder) / "short.img"
+            path.write_bytes(image)
+            page = Page()
+            page.open_file(path)
+            for key in keypad_keys(b"BIG\x00\x1c65535\x00\x2aAB"):
+                press_on_keypad(BROWSER, key)
+            self.assertEqual(self.shown(page), ["Letters, lower case", "true", "false", "visible"])
+            press_on_keypad(BROWSER, (0, 0x1C))
+            self.assertEqual(page.state(), "ended")
+            self.assertTrue(page.status().startswith("Exit status 2:"), page.status())
+            self.assertIn("it would reach past the end of the image", page.problem())
+            self.assertEqual(self.shown(page), ["", "false", "false", "hidden"])
 
     def test_no_address_is_read_from_the_output(self):
         script = re.search(r"<script>(.*?)</script>", ARGS.page.read_text(encoding="utf-8"),

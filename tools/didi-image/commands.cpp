@@ -87,7 +87,8 @@ MemoryFile new_file(const Invocation& invocation, const std::vector<MemoryFile>&
     auto parsed_at = image::parse_address(*invocation.at);
     if (!parsed_at) {
       refuse("bad address '" + *invocation.at +
-             "': give a linear address in decimal or 0x hex, or SEG:OFS, each part so");
+             "': give a linear address in decimal or 0x hex, or SEG:OFS, each part in "
+             "decimal or 0x hex");
     }
     at = *parsed_at;
   } else if (at >= image::scan_end) {
@@ -196,7 +197,8 @@ int command_list(const Invocation& invocation) {
                 hex(image::scan_start).c_str(), hex(image::scan_end - 1).c_str());
     return status_ok;
   }
-  std::printf("%-10s %5s  %-7s  %-6s %-5s %s\n", "NAME", "SIZE", "BLOCK", "SEGM", "OFS", "TEXT");
+  std::printf("%-10s %5s  %-7s  %-6s %-5s %s\n", "NAME", "SIZE", "BLOCK", "SEGM", "OFS",
+              "TEXT  (SEGM and OFS in decimal, as didi shows them)");
   for (const auto& file : files) {
     Verdict verdict = verdict_of(bytes, file);
     bool opens = verdict.kind == Verdict::opens;

@@ -58,6 +58,8 @@ uint64_t lock_or_fail(int fd, const std::string& path, int how) {
 ImageFile::ImageFile(const std::string& path, Access access) : path_(path) {
   fd_ = open_checked(path, access == Access::change ? O_RDWR : O_RDONLY, &is_file_);
   size_ = lock_or_fail(fd_, path, access == Access::change ? LOCK_EX : LOCK_SH);
+  if (const char* not_image = didi::not_an_image(size_))
+    fail(path, "not a memory image", not_image);
   bytes_.resize(size_ < reach ? size_ : reach);
   errno = 0;
   if (didi::read_all(fd_, bytes_.data(), bytes_.size(), 0) != bytes_.size()) {

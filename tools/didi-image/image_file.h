@@ -1,5 +1,6 @@
 // An image file as didi-image works on it: checked to be a regular file or
-// a block device (an image of the device's size), locked while it is read or
+// a block device (an image of the device's size) that reaches the scan
+// window, locked while it is read or
 // changed, and read only as far as didi can reach from the scan window.
 #pragma once
 #include <cstdint>

@@ -46,15 +46,14 @@ image::Bytes live_memory(const std::string& address) {
     fail(address, "cannot reach the machine", why_not);
   }
   gdb::Machine machine;
-  gdb::Result found = machine.look_up(where);  // before anything is stopped
-  if (found != gdb::ok) fail(address, machine.what_failed(), machine.reason(found));
-  // From the connect on, the machine may be stopped: the ending signals are
-  // blocked, one a user sends cuts a wait short, and it acts once the
-  // machine is let go, whatever happens.
+  // From the look-up on: one deadline for it, the connect and the read; the
+  // ending signals blocked, one a user sends cuts a wait short, and it acts
+  // once the machine is let go, whatever happens.
   Stopped stopped(machine);
   didi::MemoryTaken taken(stopped, gdb::answer_ms, didi::MemoryTaken::cut_short_by_signals);
   machine.wake_on(taken.wake_fd());
-  gdb::Deadline by = {taken.deadline_ns(), taken.limit_ms()};  // for the whole read
+  gdb::Deadline by = {taken.deadline_ns(), taken.limit_ms()};
+  check(taken, machine, address, machine.look_up(where, by));
   gdb::Mode mode = gdb::real_mode;
   check(taken, machine, address, machine.attach(&mode, by));
   if (mode != gdb::real_mode) {
