@@ -9,4 +9,11 @@ struct FarAddress {
   uint16_t ofs;
 };
 
+// The place seg * 16 + ofs that a FarAddress names, as a running machine's
+// debugging stub takes it; never an offset of an image file, though byte k
+// of an image is linear address k.
+struct LinearAddress {
+  uint32_t value;
+};
+
 }  // namespace didi

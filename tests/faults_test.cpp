@@ -60,7 +60,8 @@ class Injected : public Faults {
   }
 };
 
-// The save's sync fails; the old bytes go back, or cannot.
+// The save's sync fails, and the old bytes go back, or cannot; or its check
+// cannot read the image, and says why.
 struct SaveFault {
   const char* name;
   std::vector<std::string> injections;
@@ -90,7 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
                               {"fdatasync:error=EIO:when=1", "pwrite64:error=EIO:when=2+"},
                               not_put_back,
                               false},
-                    SaveFault{"their_sync_fails", {"fdatasync:error=EIO"}, not_put_back, false}),
+                    SaveFault{"their_sync_fails", {"fdatasync:error=EIO"}, not_put_back, false},
+                    // The first read is the view's; the second, the check's.
+                    SaveFault{"check_cannot_read", {"pread64:error=EIO:when=2"}, "\n", true}),
     cases::Named());
 
 // A file system that cannot reserve space: the fallocate call is not
@@ -381,6 +384,29 @@ TEST_F(Faults, SaveWaitsForAHeldLock) {
                               hello_keys);
     EXPECT_EQ(r.err, "didi: waiting for another program to release the memory image\n");
     EXPECT_TRUE(image() == saved_);
+  }
+}
+
+// A signal a user sends while the save waits for another program's lock
+// ends the wait and the program, with nothing written. (A shell starts a
+// background job with SIGINT ignored: SIGTERM and SIGHUP are sent.)
+TEST_F(Faults, SignalDuringTheSavesLockWait) {
+  const std::string first = "HELL9" + enter + "200" + enter + "H";
+  for (const auto& [signal_name, status] :
+       {std::pair{"TERM", 128 + SIGTERM}, std::pair{"HUP", 2}}) {
+    SCOPED_TRACE(signal_name);
+    process::write_file(image_, before_);
+    process::write_file(image_ + ".first", first);
+    process::write_file(image_ + ".rest", hello_keys.substr(first.size()));
+    // The lock is taken once the first keys are in; the signal comes while
+    // the save waits for it.
+    process::Result r =
+        shell(std::string("{ cat \"$1.first\"; sleep 0.3; ") +
+              "flock -x \"$1\" sleep 2 >/dev/null 2>&1 & sleep 0.2; " +
+              "cat \"$1.rest\"; } | \"$0\" \"$1\" >/dev/null & didi=$!; " + "sleep 1.2; kill -" +
+              signal_name + " $didi; wait $didi; echo $?; wait");
+    EXPECT_EQ(r.out, std::to_string(status) + "\n") << r.err;
+    EXPECT_TRUE(image() == before_) << "written after the signal";
   }
 }
 

@@ -27,7 +27,6 @@ class Stub : public testing::Test {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
     remote_.fd = pair[0];
-    remote_.answer_ms = 500;
     stub_ = pair[1];
   }
   void TearDown() override {
@@ -129,7 +128,7 @@ TEST_F(Stub, EscapesWhatTheFramingUses) {
 TEST_F(Stub, ReadsMemoryInHex) {
   say({"+", rsp_packet("48454c4c4f")});
   uint8_t bytes[5];
-  EXPECT_EQ(gdb::read_memory(remote_, 0x1C650, bytes, 5), gdb::ok);
+  EXPECT_EQ(gdb::read_memory(remote_, 0x1C650, bytes, 5, gdb::deadline_after(500)), gdb::ok);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 5), "HELLO");
   EXPECT_EQ(heard(), rsp_packet("m1c650,5") + "+");
 }
@@ -137,31 +136,31 @@ TEST_F(Stub, ReadsMemoryInHex) {
 TEST_F(Stub, ErrorAnswersAreRefusals) {
   say({"+", rsp_packet("E14")});
   uint8_t bytes[2];
-  EXPECT_EQ(gdb::read_memory(remote_, 0, bytes, 2), gdb::refused);
+  EXPECT_EQ(gdb::read_memory(remote_, 0, bytes, 2, gdb::deadline_after(500)), gdb::refused);
   say({"+", rsp_packet("E01")});
-  EXPECT_EQ(gdb::write_memory(remote_, 0, bytes, 2), gdb::refused);
+  EXPECT_EQ(gdb::write_memory(remote_, 0, bytes, 2, gdb::deadline_after(500)), gdb::refused);
   uint64_t value;
   say({"+", rsp_packet("")});  // a register the stub does not know
-  EXPECT_EQ(gdb::read_register(remote_, 19, &value), gdb::refused);
+  EXPECT_EQ(gdb::read_register(remote_, 19, &value, gdb::deadline_after(500)), gdb::refused);
 }
 
 TEST_F(Stub, RegistersAreLittleEndian) {
   say({"+", rsp_packet("11000060")});
   uint64_t value = 0;
-  EXPECT_EQ(gdb::read_register(remote_, 19, &value), gdb::ok);
+  EXPECT_EQ(gdb::read_register(remote_, 19, &value, gdb::deadline_after(500)), gdb::ok);
   EXPECT_EQ(value, 0x60000011u);
   EXPECT_EQ(heard(), rsp_packet("p13") + "+");
 }
 
 TEST_F(Stub, StopIsTheInterruptByteAndAStopReply) {
   say({rsp_packet("T02thread:01;")});
-  EXPECT_EQ(gdb::stop(remote_), gdb::ok);
+  EXPECT_EQ(gdb::stop(remote_, gdb::deadline_after(500)), gdb::ok);
   EXPECT_EQ(heard(), "\x03+");
 }
 
 TEST_F(Stub, StopPassesOverConsoleOutput) {
   say({rsp_packet("O48690a") + rsp_packet("T02thread:01;")});
-  EXPECT_EQ(gdb::stop(remote_), gdb::ok);
+  EXPECT_EQ(gdb::stop(remote_, gdb::deadline_after(500)), gdb::ok);
   EXPECT_EQ(heard(), "\x03++");
 }
 
@@ -184,7 +183,8 @@ TEST_F(Stub, SignalDuringAWaitIsWaitedThrough) {
   });
   char out[8];
   size_t length = 0;
-  EXPECT_EQ(gdb::exchange(remote_, "D", out, sizeof out, &length), gdb::ok);
+  EXPECT_EQ(gdb::exchange(remote_, "D", out, sizeof out, &length, gdb::deadline_after(500)),
+            gdb::ok);
   talk.join();
   sigaction(SIGUSR1, &before, nullptr);
 }
@@ -207,7 +207,7 @@ TEST_F(Stub, AStubThatGoesAwayLosesTheConnection) {
   close(stub_);
   stub_ = -1;
   uint8_t bytes[2];
-  EXPECT_EQ(gdb::read_memory(remote_, 0, bytes, 2), gdb::failed);
+  EXPECT_EQ(gdb::read_memory(remote_, 0, bytes, 2, gdb::deadline_after(500)), gdb::failed);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "ending_signals.h"
 #include "process.h"
 #include "whole_io.h"
 
@@ -21,6 +22,18 @@ TEST(ReadAll, StopsAtTheEndOfAShortFile) {
   EXPECT_EQ(didi::read_all(fd, bytes, sizeof bytes, 10), 0u);
   alarm(0);
   close(fd);
+}
+
+// The set blocked while memory is taken holds every signal that ends a
+// program, and nothing else.
+TEST(EndingSignals, TheSetIsTheList) {
+  static bool listed[NSIG];
+  didi::for_each_ending_signal([](int signal_number) { listed[signal_number] = true; });
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (signal_number == 32 || signal_number == 33) continue;  // glibc's own
+    EXPECT_EQ(sigismember(&didi::ending_set(), signal_number) == 1, listed[signal_number])
+        << signal_number;
+  }
 }
 
 }  // namespace

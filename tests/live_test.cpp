@@ -16,9 +16,9 @@
 #include "fake_stub.h"
 #include "hello_file.h"
 #include "live_run.h"
-#include "machine.h"
 #include "named_cases.h"
 #include "process.h"
+#include "running_machine.h"
 #include "scenarios.h"
 #include "tool_check.h"
 
@@ -80,6 +80,8 @@ struct StubCase {
   FakeStub::Quirk quirk;
   std::string error;  // after "PROGRAM: ADDRESS: "
   bool left_running = true;
+  bool didi_too = true;  // didi meets it before any key is read, as list does
+  std::chrono::milliseconds most = few_deadlines;
 };
 
 class BadStub : public testing::TestWithParam<StubCase> {};
@@ -89,6 +91,7 @@ TEST_P(BadStub, IsRefusedWithTheMachineLetGo) {
   const StubCase& c = GetParam();
   for (const char* program : {DIDI_BINARY, DIDI_IMAGE_BINARY}) {
     bool didi = program == std::string(DIDI_BINARY);
+    if (didi && !c.didi_too) continue;
     SCOPED_TRACE(didi ? "didi" : "didi-image list");
     FakeStub stub(hello_memory(), c.quirk);
     std::vector<std::string> argv = {program, "--gdb", stub.address()};
@@ -98,11 +101,12 @@ TEST_P(BadStub, IsRefusedWithTheMachineLetGo) {
     EXPECT_EQ(t.result.out, "");
     EXPECT_EQ(t.result.err,
               (didi ? "didi: " : "didi-image: ") + stub.address() + ": " + c.error + "\n");
-    EXPECT_LT(t.took, few_deadlines);
+    EXPECT_LT(t.took, c.most);
     EXPECT_TRUE(stub.memory() == hello_memory());
     if (c.left_running) {
       EXPECT_FALSE(stub.left_stopped());
     }
+    EXPECT_LE(stub.detaches(), 1) << "a machine let go twice";
   }
 }
 
@@ -110,6 +114,8 @@ const std::string not_real = std::string(gdb::not_real_mode) + ": ";
 const std::string late = "the debugging stub did not answer within 5 seconds";
 const std::string too_much = "the debugging stub sent more than the answer may hold";
 const std::string refused = "the debugging stub refused the request";
+const std::string may_be_stopped =
+    "the machine may still be stopped: the debugging stub did not answer within 1 second";
 
 INSTANTIATE_TEST_SUITE_P(
     Quirks, BadStub,
@@ -119,8 +125,14 @@ INSTANTIATE_TEST_SUITE_P(
         StubCase{"virtual_8086", FakeStub::virtual_8086,
                  not_real + "virtual-8086 mode (EFLAGS.VM is set)"},
         // It takes nothing, the detach included.
-        StubCase{"silent", FakeStub::silent, "cannot stop the machine: " + late, false},
-        StubCase{"never_acks", FakeStub::never_acks, "cannot stop the machine: " + late},
+        StubCase{"silent", FakeStub::silent,
+                 "cannot stop the machine: " + late + "; " + may_be_stopped, false},
+        // It answers the detach and goes, with no '+' for it: the machine
+        // may still be stopped, for all the program can tell.
+        StubCase{"never_acks", FakeStub::never_acks,
+                 "cannot stop the machine: " + late +
+                     "; the machine may still be stopped: the connection to the debugging stub "
+                     "was lost"},
         // Refused, not taken for a stub that offers no description.
         StubCase{"refuses_greeting", FakeStub::refuses_greeting,
                  "cannot greet the machine's debugging stub: " + refused},
@@ -139,7 +151,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "cannot read the machine's memory: " + too_much},
         StubCase{"endless_noise", FakeStub::endless_noise,
                  "cannot read the machine's memory: " + too_much},
-        StubCase{"slow_bytes", FakeStub::slow_bytes, "cannot read the machine's memory: " + late}),
+        StubCase{"slow_bytes", FakeStub::slow_bytes, "cannot read the machine's memory: " + late},
+        // The first read's 5 s are for all of its 48 pieces, and the
+        // detach's 1 s follows.
+        StubCase{"every_piece_in_2_s", FakeStub::slow_pieces,
+                 "cannot read the machine's memory: " + late, true, true,
+                 std::chrono::milliseconds(6000)},
+        StubCase{"detach_never_answered_for_list", FakeStub::never_detaches, may_be_stopped, false,
+                 false}),
     cases::Named());
 
 // What the stub does wrong at the save, and the line that says so; the
@@ -150,7 +169,9 @@ struct SaveCase {
   int status;
   std::string error;  // after "didi: ADDRESS: "
   bool left_stopped = false;
-  bool garbled = false;  // the memory is neither as before nor saved
+  bool garbled = false;                // the memory is neither as before nor saved
+  image::Bytes (*memory)() = nullptr;  // what the memory must be, where not as before nor saved
+  image::Bytes (*other)() = nullptr;   // the machine that other_machine_behind puts there
 };
 
 class StubAtTheSave : public testing::TestWithParam<SaveCase> {};
@@ -158,14 +179,19 @@ class StubAtTheSave : public testing::TestWithParam<SaveCase> {};
 TEST_P(StubAtTheSave, ChangesMemoryOnlyIfSaved) {
   const SaveCase& c = GetParam();
   FakeStub stub(hello_memory(), c.quirk);
+  if (c.other != nullptr) stub.behind_the_address_later(c.other());
   Timed t = timed_run({DIDI_BINARY, "--gdb", stub.address()}, hello_image::keys);
   EXPECT_EQ(t.result.status, c.status);
   EXPECT_EQ(t.result.err, c.error.empty() ? "" : "didi: " + stub.address() + ": " + c.error + "\n");
   EXPECT_LT(t.took, few_deadlines);
-  if (!c.garbled) {
+  if (c.memory != nullptr) {
+    EXPECT_TRUE(stub.memory() == c.memory()) << "memory";
+  } else if (!c.garbled) {
     EXPECT_TRUE(stub.memory() == (c.status == 0 ? hello_saved() : hello_memory())) << "memory";
   }
   EXPECT_EQ(stub.left_stopped(), c.left_stopped);
+  EXPECT_FALSE(stub.used_out_of_step());
+  EXPECT_LE(stub.detaches(), 1) << "a machine let go twice";
 }
 
 const std::string not_saved = "cannot save the example string: ";
@@ -173,6 +199,29 @@ const std::string put_back = "; the old bytes were put back";
 const std::string not_put_back =
     "; the old bytes could not be put back: the data area may hold part of the string";
 const std::string wrong = "the string did not read back as written";
+const std::string elsewhere =
+    "the connection to the debugging stub was lost; the old bytes were not put back: the machine "
+    "behind the address is not the one written";
+
+// Machines that answer a reconnect in place of the one written: one whose
+// memory is all other bytes, one whose memory file has another name and the
+// old bytes in its data area, and one whose data area holds neither the
+// string nor the old bytes.
+image::Bytes other_machine() {
+  return image::Bytes(0x40000, 0x5A);
+}
+
+image::Bytes other_name() {
+  image::Bytes bytes = hello_memory();
+  bytes[hello_image::file.name_at] = 'J';
+  return bytes;
+}
+
+image::Bytes other_data() {
+  image::Bytes bytes = hello_memory();
+  bytes[hello_image::file.data_start() + 1] = 'Q';
+  return bytes;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Quirks, StubAtTheSave,
@@ -200,7 +249,22 @@ INSTANTIATE_TEST_SUITE_P(
                  not_saved + "the connection to the debugging stub was lost" + put_back},
         SaveCase{"garbles_a_write", FakeStub::garbles_a_write, 2, not_saved + wrong + put_back},
         SaveCase{"garbles_every_write", FakeStub::garbles_every_write, 2,
-                 not_saved + wrong + not_put_back, false, true}),
+                 not_saved + wrong + not_put_back, false, true},
+        // The fifth resend would be read as the next answer: the put-back
+        // goes over a new connection.
+        SaveCase{"four_bad_checksums_then_a_resend", FakeStub::bad_checksums_then_resend, 2,
+                 not_saved + refused + put_back},
+        // The read-back gives the old bytes, but the put-back's write was
+        // refused: memory holds the string.
+        SaveCase{"put_back_answered_E01", FakeStub::refuses_put_back, 2,
+                 not_saved + refused + not_put_back, false, false, hello_saved},
+        // Nothing goes into the machine that answers the reconnect.
+        SaveCase{"another_machine_behind_the_address", FakeStub::other_machine_behind, 2,
+                 not_saved + elsewhere, false, false, other_machine, other_machine},
+        SaveCase{"another_name_behind_the_address", FakeStub::other_machine_behind, 2,
+                 not_saved + elsewhere, false, false, other_name, other_name},
+        SaveCase{"other_data_behind_the_address", FakeStub::other_machine_behind, 2,
+                 not_saved + elsewhere, false, false, other_data, other_data}),
     cases::Named());
 
 // A signal that ends a program, sent while it waits for a stub that is slow
@@ -426,18 +490,37 @@ TEST(Live, StringThatDoesNotReadBackIsTakenOut) {
 }
 
 // A signal that comes while the machine is stopped for the first read acts
-// once it runs again.
-TEST(Live, SignalDuringTheReadActsOnceTheMachineRuns) {
-  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signal_number));
-    FakeStub stub(hello_memory(), FakeStub::slow_reads);
-    process::Result r = run_in_two_parts(stub, "", "", [&](pid_t pid) {
-      if (pid > 0) kill(pid, signal_number);
-    });
-    EXPECT_EQ(r.status, 128 + signal_number) << r.err;  // before the dialogue's handlers
-    EXPECT_FALSE(stub.left_stopped());
+// once it runs again: a hang-up, before the dialogue as in it, with its
+// status and line.
+struct EndingCase {
+  const char* name;
+  int signal_number;
+  int status;
+  std::string error;  // the line, where the program says one
+};
+
+class SignalDuringTheFirstRead : public testing::TestWithParam<EndingCase> {};
+
+TEST_P(SignalDuringTheFirstRead, ActsOnceTheMachineRuns) {
+  const EndingCase& c = GetParam();
+  FakeStub stub(hello_memory(), FakeStub::slow_reads);
+  process::Result r = run_in_two_parts(stub, "", "", [&](pid_t pid) {
+    if (pid > 0) kill(pid, c.signal_number);
+  });
+  EXPECT_EQ(r.status, c.status) << r.err;
+  if (!c.error.empty()) {  // the shell says the others
+    EXPECT_EQ(r.err, c.error);
   }
+  EXPECT_FALSE(stub.left_stopped());
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringTheFirstRead,
+                         testing::Values(EndingCase{"sigterm", SIGTERM, 128 + SIGTERM, ""},
+                                         EndingCase{"sigint", SIGINT, 128 + SIGINT, ""},
+                                         EndingCase{"sigquit", SIGQUIT, 128 + SIGQUIT, ""},
+                                         EndingCase{"sighup", SIGHUP, 2,
+                                                    "didi: hung up before the string was saved\n"}),
+                         cases::Named());
 
 // A hang-up that was ignored when the program started (nohup) does not cut
 // a wait for the stub short: the run goes on.

@@ -41,37 +41,34 @@ std::vector<uint8_t> memory_with_the_file() {
 // Memory as bytes (linear k is memory[k]); every write goes in, and the
 // string's write then fails; put back, the old bytes are back if memory is
 // as it was before the save.
-class FailingStore : public didi::Store {
+class FailingStore : public didi::SaveStore {
  public:
-  explicit FailingStore(std::vector<uint8_t> memory) : memory_(memory), before_(memory) {
-    object = "memory";
-    changed = "the memory file changed";
+  FailingStore(std::vector<uint8_t> memory, didi::FarAddress dest)
+      : SaveStore("memory", "the memory file changed", dest), memory_(memory), before_(memory) {}
+  bool take(const didi::Run (&)[didi::max_pieces], didi::MemoryTaken&) override { return true; }
+  bool matches(didi::LinearAddress at, uint32_t count, const uint8_t* as_found) override {
+    return std::memcmp(&memory_[at.value], as_found, count) == 0;
   }
-  bool take(const didi::Piece (&)[didi::max_pieces]) override { return true; }
-  bool matches(uint32_t at, uint32_t count, const uint8_t* as_found) override {
-    return std::memcmp(&memory_[at], as_found, count) == 0;
-  }
-  bool read(const didi::Piece& run, uint8_t* into) override {
-    std::memcpy(into, &memory_[run.at], run.count);
+  bool read(const didi::Run& run, uint8_t* into) override {
+    std::memcpy(into, &memory_[run.at.value], run.count);
     return true;
   }
-  bool prepare(const didi::Piece (&)[didi::max_pieces]) override { return true; }
-  bool write(const didi::Piece (&runs)[didi::max_pieces]) override {
+  bool prepare(const didi::Run (&)[didi::max_pieces]) override { return true; }
+  bool write(const didi::Run (&runs)[didi::max_pieces]) override {
     copy(runs);
     why = "the write failed";
     return false;
   }
-  bool put_back(const didi::Piece (&runs)[didi::max_pieces]) override {
+  bool put_back(const didi::Run (&runs)[didi::max_pieces]) override {
     copy(runs);
     return memory_ == before_;
   }
-  void give_back() override {}
-  void abandon() override {}
+  const char* give_back() override { return nullptr; }
 
  private:
-  void copy(const didi::Piece (&runs)[didi::max_pieces]) {
-    for (const didi::Piece& run : runs) {
-      if (run.count != 0) std::memcpy(&memory_[run.at], run.bytes, run.count);
+  void copy(const didi::Run (&runs)[didi::max_pieces]) {
+    for (const didi::Run& run : runs) {
+      if (run.count != 0) std::memcpy(&memory_[run.at.value], run.bytes, run.count);
     }
   }
   std::vector<uint8_t> memory_, before_;
@@ -80,10 +77,12 @@ class FailingStore : public didi::Store {
 TEST(SaveAcrossTheSegmentEnd, FailedWritePutsBackBothRuns) {
   std::vector<uint8_t> found = memory_with_the_file();
   didi::memory_view = found.data() + didi::view_start;  // as the locator found it
+  const didi::FarAddress dest = {seg, data_ofs};
   EXPECT_EXIT(
       {
-        FailingStore store(found);
-        didi::save(store, didi::FarAddress{seg, data_ofs}, "TWENTY CHARACTERS OK");
+        FailingStore store(found, dest);
+        didi::MemoryTaken taken(store, 0, didi::MemoryTaken::not_cut_short);
+        didi::say_outcome(store, taken, didi::save(store, taken, dest, "TWENTY CHARACTERS OK"));
       },
       testing::ExitedWithCode(2),
       "^didi: memory: cannot save the example string: the write failed; the old bytes were "

@@ -49,6 +49,21 @@ Result out_of_step(Remote& remote, Result result) {
   return result;
 }
 
+// The stub still asks for the packet again, or still sends its answer
+// wrong, after every resend: it may send it once more, and that would be
+// read as the next answer.
+Result given_up(Remote& remote) {
+  remote.broken = true;
+  return refused;
+}
+
+// Nothing goes over a connection that is broken, nor one that was closed.
+bool refuses_use(Remote& remote) {
+  if (remote.fd >= 0 && !remote.broken) return false;
+  remote.error = ENOTCONN;
+  return true;
+}
+
 }  // namespace
 
 Result wait_for(Remote& remote, short events, Deadline by) {
@@ -178,7 +193,7 @@ Result acknowledgement(Remote& remote, Deadline by, uint8_t* ack) {
 }  // namespace
 
 Deadline deadline_after(int ms) {
-  return Deadline{now_ns() + int64_t{ms} * 1000000};
+  return Deadline{now_ns() + int64_t{ms} * 1000000, ms};
 }
 
 void disconnect(Remote& remote) {
@@ -188,6 +203,7 @@ void disconnect(Remote& remote) {
 }
 
 Result send_packet(Remote& remote, const char* payload, size_t length, Deadline by) {
+  if (refuses_use(remote)) return failed;
   char packet[most_sent];
   size_t n = 0;
   unsigned sum = 0;
@@ -217,15 +233,17 @@ Result send_packet(Remote& remote, const char* payload, size_t length, Deadline 
     if (got != ok) return out_of_step(remote, got);
     if (ack == '+') return ok;
   }
-  return refused;
+  return given_up(remote);
 }
 
 Result send_interrupt(Remote& remote, Deadline by) {
+  if (refuses_use(remote)) return failed;
   const char interrupt_byte = 0x03;
   return out_of_step(remote, send_bytes(remote, &interrupt_byte, 1, by));
 }
 
 Result receive_packet(Remote& remote, char* out, size_t capacity, size_t* length, Deadline by) {
+  if (refuses_use(remote)) return failed;
   for (int attempt = 0; attempt <= resends; ++attempt) {
     Wire wire = {remote, by, 2 * capacity + framing_slack};
     bool good = false;
@@ -235,7 +253,7 @@ Result receive_packet(Remote& remote, char* out, size_t capacity, size_t* length
     if (acked != ok) return out_of_step(remote, acked);
     if (good) return ok;
   }
-  return refused;
+  return given_up(remote);
 }
 
 }  // namespace gdb

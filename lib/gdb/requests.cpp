@@ -33,36 +33,33 @@ bool is_console_output(const char* reply, size_t length) {
   return length > 0 && reply[0] == 'O' && !is_ok(reply, length);
 }
 
-Result timed(Remote& remote, Result result, int ms) {
-  if (result == timed_out) remote.waited_ms = ms;
+// The limit of the operation that timed out, for its message.
+Result timed(Remote& remote, Result result, Deadline by) {
+  if (result == timed_out) remote.waited_ms = by.ms;
   return result;
 }
 
-Result exchange_within(Remote& remote, const char* payload, char* out, size_t capacity,
-                       size_t* length, int ms) {
-  Deadline by = deadline_after(ms);
-  Result got = send_packet(remote, payload, strlen(payload), by);
-  if (got == ok) got = receive_packet(remote, out, capacity, length, by);
-  return timed(remote, got, ms);
-}
-
 // Sends request; its answer must be one that expected takes.
-Result ask(Remote& remote, const char* request, bool (*expected)(const char*, size_t), int ms) {
+Result ask(Remote& remote, const char* request, bool (*expected)(const char*, size_t),
+           Deadline by) {
   char reply[256];
   size_t length;
-  Result got = exchange_within(remote, request, reply, sizeof reply, &length, ms);
+  Result got = exchange(remote, request, reply, sizeof reply, &length, by);
   if (got != ok) return got;
   return expected(reply, length) ? ok : refused;
 }
 
 }  // namespace
 
-Result exchange(Remote& remote, const char* payload, char* out, size_t capacity, size_t* length) {
-  return exchange_within(remote, payload, out, capacity, length, remote.answer_ms);
+Result exchange(Remote& remote, const char* payload, char* out, size_t capacity, size_t* length,
+                Deadline by) {
+  Result got = send_packet(remote, payload, strlen(payload), by);
+  if (got == ok) got = receive_packet(remote, out, capacity, length, by);
+  remote.not_taken = got == ok && *length == 0;
+  return timed(remote, got, by);
 }
 
-Result stop(Remote& remote) {
-  Deadline by = deadline_after(remote.answer_ms);
+Result stop(Remote& remote, Deadline by) {
   Result got = send_interrupt(remote, by);
   char reply[2048];
   size_t length = 0;
@@ -71,14 +68,14 @@ Result stop(Remote& remote) {
     if (got == ok && !is_console_output(reply, length)) break;
   }
   if (got == ok && !is_stop(reply, length)) got = refused;
-  return timed(remote, got, remote.answer_ms);
+  return timed(remote, got, by);
 }
 
-Result supported(Remote& remote, bool* offers_description) {
+Result supported(Remote& remote, bool* offers_description, Deadline by) {
   char reply[1024];
   size_t length;
   *offers_description = false;
-  Result got = exchange(remote, "qSupported:xmlRegisters=i386", reply, sizeof reply, &length);
+  Result got = exchange(remote, "qSupported:xmlRegisters=i386", reply, sizeof reply, &length, by);
   if (got != ok) return got;
   if (is_error(reply, length)) return refused;
   const char offer[] = "qXfer:features:read+";
@@ -86,24 +83,24 @@ Result supported(Remote& remote, bool* offers_description) {
   return ok;
 }
 
-Result read_description(Remote& remote) {
+Result read_description(Remote& remote, Deadline by) {
   char reply[1024];
   size_t length;
   Result got =
-      exchange(remote, "qXfer:features:read:target.xml:0,40", reply, sizeof reply, &length);
+      exchange(remote, "qXfer:features:read:target.xml:0,40", reply, sizeof reply, &length, by);
   if (got != ok) return got;
   return length > 0 && (reply[0] == 'm' || reply[0] == 'l') ? ok : refused;
 }
 
-Result stop_reason(Remote& remote) {
-  return ask(remote, "?", is_stop, remote.answer_ms);
+Result stop_reason(Remote& remote, Deadline by) {
+  return ask(remote, "?", is_stop, by);
 }
 
-Result read_register(Remote& remote, unsigned number, uint64_t* value) {
+Result read_register(Remote& remote, unsigned number, uint64_t* value, Deadline by) {
   char request[16], reply[64];
   size_t length;
   snprintf(request, sizeof request, "p%x", number);
-  Result got = exchange(remote, request, reply, sizeof reply, &length);
+  Result got = exchange(remote, request, reply, sizeof reply, &length, by);
   if (got != ok) return got;
   if (length == 0 || length % 2 != 0 || length > 16 || is_error(reply, length)) return refused;
   *value = 0;
@@ -115,13 +112,13 @@ Result read_register(Remote& remote, unsigned number, uint64_t* value) {
   return ok;
 }
 
-Result read_memory(Remote& remote, uint32_t at, uint8_t* bytes, uint32_t count) {
+Result read_memory(Remote& remote, uint32_t at, uint8_t* bytes, uint32_t count, Deadline by) {
   char request[32], reply[2 * read_piece];
   while (count > 0) {
     uint32_t piece = count < read_piece ? count : read_piece;
     snprintf(request, sizeof request, "m%x,%x", at, piece);
     size_t length;
-    Result got = exchange(remote, request, reply, 2 * piece, &length);
+    Result got = exchange(remote, request, reply, 2 * piece, &length, by);
     if (got != ok) return got;
     if (length != 2 * piece) return refused;
     for (uint32_t i = 0; i < piece; ++i) {
@@ -136,7 +133,8 @@ Result read_memory(Remote& remote, uint32_t at, uint8_t* bytes, uint32_t count) 
   return ok;
 }
 
-Result write_memory(Remote& remote, uint32_t at, const uint8_t* bytes, uint32_t count) {
+Result write_memory(Remote& remote, uint32_t at, const uint8_t* bytes, uint32_t count,
+                    Deadline by) {
   char request[2 * write_piece + 32], reply[64];
   while (count > 0) {
     uint32_t piece = count < write_piece ? count : write_piece;
@@ -147,7 +145,7 @@ Result write_memory(Remote& remote, uint32_t at, const uint8_t* bytes, uint32_t 
     }
     request[n] = 0;
     size_t length;
-    Result got = exchange(remote, request, reply, sizeof reply, &length);
+    Result got = exchange(remote, request, reply, sizeof reply, &length, by);
     if (got != ok) return got;
     if (!is_ok(reply, length)) return refused;
     at += piece;
@@ -157,13 +155,12 @@ Result write_memory(Remote& remote, uint32_t at, const uint8_t* bytes, uint32_t 
   return ok;
 }
 
-Result resume(Remote& remote) {
-  Result sent = send_packet(remote, "c", 1, deadline_after(remote.answer_ms));
-  return timed(remote, sent, remote.answer_ms);
+Result resume(Remote& remote, Deadline by) {
+  return timed(remote, send_packet(remote, "c", 1, by), by);
 }
 
-Result detach(Remote& remote) {
-  return ask(remote, "D", is_ok, detach_ms);
+Result detach(Remote& remote, Deadline by) {
+  return ask(remote, "D", is_ok, by);
 }
 
 const char* reason(const Remote& remote, Result result) {
@@ -186,7 +183,7 @@ const char* reason(const Remote& remote, Result result) {
     case failed:
       break;
   }
-  if (remote.error == ECONNRESET || remote.error == EPIPE) {
+  if (remote.error == ECONNRESET || remote.error == EPIPE || remote.error == ENOTCONN) {
     return "the connection to the debugging stub was lost";
   }
   return strerror(remote.error);

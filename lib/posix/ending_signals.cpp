@@ -1,7 +1,5 @@
 #include "ending_signals.h"
 
-#include <sys/signalfd.h>
-
 namespace didi {
 namespace {
 
@@ -11,11 +9,6 @@ const int ending_signals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIG
 
 // The ones people send to end a program.
 const int sent_to_end[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-
-bool is_ignored(int signal_number) {
-  struct sigaction now;
-  return sigaction(signal_number, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
-}
 
 }  // namespace
 
@@ -29,42 +22,33 @@ void for_each_signal_sent_to_end(void (*act)(int signal_number)) {
   for (int signal_number : sent_to_end) act(signal_number);
 }
 
+namespace {
+
+// Every signal but these: sigfillset and ten sigdelset cost some 150
+// instructions, where 52 sigaddset cost 1,000 of an image's whole run.
+// glibc's sigfillset leaves out its own two real-time signals, which
+// SIGRTMIN already begins after.
+const int not_ending[] = {SIGKILL, SIGPIPE, SIGCHLD, SIGCONT, SIGSTOP,
+                          SIGTSTP, SIGTTIN, SIGTTOU, SIGURG,  SIGWINCH};
+
+}  // namespace
+
 const sigset_t& ending_set() {
   static sigset_t set;
   static bool made = false;
   if (!made) {
-    sigemptyset(&set);
-    for_each_ending_signal([](int signal_number) { sigaddset(&set, signal_number); });
+    sigfillset(&set);
+    for (int signal_number : not_ending) sigdelset(&set, signal_number);
     made = true;
   }
   return set;
 }
 
-void block_ending_signals() {
-  sigprocmask(SIG_BLOCK, &ending_set(), nullptr);
-}
-
-void unblock_ending_signals() {
-  sigprocmask(SIG_UNBLOCK, &ending_set(), nullptr);
-}
-
-int ending_signal_alarm() {
-  static int fd = -2;
-  if (fd != -2) return fd;
-  sigset_t wanted;
-  sigemptyset(&wanted);
-  for (int signal_number : sent_to_end) {
-    if (!is_ignored(signal_number)) sigaddset(&wanted, signal_number);
-  }
-  fd = signalfd(-1, &wanted, SFD_CLOEXEC | SFD_NONBLOCK);
-  return fd;
-}
-
 bool catch_signal(int signal_number, void (*handler)(int), int flags) {
-  struct sigaction action = {}, old;
+  static struct sigaction action;  // its mask empty: made once, not for each call
+  struct sigaction old;
   action.sa_handler = handler;
   action.sa_flags = flags;
-  sigemptyset(&action.sa_mask);
   if (sigaction(signal_number, &action, &old) != 0) return false;
   if (old.sa_handler != SIG_IGN) return true;
   sigaction(signal_number, &old, nullptr);

@@ -1,13 +1,15 @@
 // The signals whose default action ends a program, as both Linux programs
-// block them while memory is being changed or a machine is stopped: a signal
-// that comes meanwhile stays pending, and acts once they are unblocked.
+// block them while memory is being changed or a machine is stopped (only
+// memory_taken.h blocks them): a signal that comes meanwhile stays pending,
+// and acts once they are unblocked.
 #pragma once
 #include <signal.h>
 
 namespace didi {
 
 // Every one of them (SIGPIPE, ignored by the programs, and SIGKILL, which
-// cannot be caught, aside), the real-time ones included: made once.
+// cannot be caught, aside), the real-time ones included, as
+// for_each_ending_signal calls them: made once.
 const sigset_t& ending_set();
 
 // Calls act for each of them.
@@ -16,16 +18,6 @@ void for_each_ending_signal(void (*act)(int signal_number));
 // Calls act for each of those that people send to end a program: a hang-up,
 // Ctrl-C, Ctrl-\ and kill's SIGTERM.
 void for_each_signal_sent_to_end(void (*act)(int signal_number));
-
-void block_ending_signals();
-void unblock_ending_signals();
-
-// A descriptor that is readable while one of the signals a user sends to
-// end a program (a hang-up, Ctrl-C, Ctrl-\, kill's SIGTERM) is blocked and
-// pending, for a wait that should give up then; one that is ignored (nohup)
-// does not count. -1 if none could be made. Reading it is never needed: the
-// signal stays pending until it is unblocked.
-int ending_signal_alarm();
 
 // Installs handler, with the sigaction flags given, for signal_number unless
 // it was ignored when the program started (nohup, or a shell without job

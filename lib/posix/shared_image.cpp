@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -29,17 +30,25 @@ void pause_a_little() {
   nanosleep(&step, nullptr);
 }
 
-enum FlockResult { flocked, flock_failed, flock_timed_out };
+// The same, cut short while wake is readable.
+bool woken_in_a_little(int wake) {
+  struct pollfd p = {wake, POLLIN, 0};
+  return poll(&p, 1, 20) > 0;
+}
 
-FlockResult flock_waiting(int fd, int how, void (*say_waiting)()) {
+enum FlockResult { flocked, flock_failed, flock_timed_out, flock_interrupted };
+
+FlockResult flock_waiting(int fd, int how, void (*say_waiting)(), int (*wake_fd)()) {
   int error = try_lock(fd, how);
   if (error == 0) return flocked;
   if (error != EWOULDBLOCK) return flock_failed;
   say_waiting();
+  int wake = wake_fd != nullptr ? wake_fd() : -1;
   struct timespec start, now;
   clock_gettime(CLOCK_MONOTONIC, &start);
   do {
-    pause_a_little();
+    if (wake < 0) pause_a_little();
+    if (wake >= 0 && woken_in_a_little(wake)) return flock_interrupted;
     error = try_lock(fd, how);
     if (error == 0) return flocked;
     if (error != EWOULDBLOCK) return flock_failed;
@@ -53,7 +62,7 @@ FlockResult flock_waiting(int fd, int how, void (*say_waiting)()) {
 int reserve_pieces(int fd, const Piece* pieces, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     if (pieces[i].count == 0) continue;
-    int failed = posix_fallocate(fd, static_cast<off_t>(pieces[i].at), pieces[i].count);
+    int failed = posix_fallocate(fd, static_cast<off_t>(pieces[i].at.value), pieces[i].count);
     if (failed != 0 && failed != EOPNOTSUPP) return failed;
   }
   return 0;
@@ -63,7 +72,8 @@ bool write_and_sync(int fd, const Piece* pieces, size_t count) {
   errno = 0;
   for (size_t i = 0; i < count; ++i) {
     const Piece& piece = pieces[i];
-    if (write_all(fd, piece.bytes, piece.count, static_cast<off_t>(piece.at)) != piece.count) {
+    if (write_all(fd, piece.bytes, piece.count, static_cast<off_t>(piece.at.value)) !=
+        piece.count) {
       if (errno == 0) errno = EIO;
       return false;
     }
@@ -79,10 +89,11 @@ bool still_named(int fd, const char* path) {
          opened.st_ino == named.st_ino;
 }
 
-ImageLock lock_image(int fd, const char* path, int how, void (*say_waiting)()) {
+ImageLock lock_image(int fd, const char* path, int how, void (*say_waiting)(), int (*wake_fd)()) {
   ImageLock lock = {image_lock_failed, 0};
-  FlockResult locked = flock_waiting(fd, how, say_waiting);
+  FlockResult locked = flock_waiting(fd, how, say_waiting, wake_fd);
   if (locked == flock_timed_out) lock.result = image_lock_timed_out;
+  if (locked == flock_interrupted) lock.result = image_lock_interrupted;
   if (locked != flocked) return lock;
   if (!still_named(fd, path)) {
     unlock_image(fd);
@@ -103,35 +114,6 @@ ImageLock lock_image(int fd, const char* path, int how, void (*say_waiting)()) {
 
 void unlock_image(int fd) {
   flock(fd, LOCK_UN);
-}
-
-Change change_in_place(int fd, bool is_file, const Piece* pieces, size_t count, uint8_t* old,
-                       size_t capacity) {
-  Change change = {0, true};
-  Piece old_pieces[max_pieces];
-  size_t total = 0;
-  for (size_t i = 0; i < count && i < max_pieces; ++i) total += pieces[i].count;
-  if (count > max_pieces || total > capacity) {
-    change.error = EINVAL;
-    return change;
-  }
-  if (is_file) change.error = reserve_pieces(fd, pieces, count);
-  if (change.error != 0) return change;
-  uint8_t* keep = old;
-  for (size_t i = 0; i < count; ++i) {
-    const Piece& piece = pieces[i];
-    errno = 0;
-    if (read_all(fd, keep, piece.count, static_cast<off_t>(piece.at)) != piece.count) {
-      change.error = errno != 0 ? errno : EIO;
-      return change;
-    }
-    old_pieces[i] = Piece{piece.at, keep, piece.count};
-    keep += piece.count;
-  }
-  if (write_and_sync(fd, pieces, count)) return change;
-  change.error = errno;
-  change.restored = write_and_sync(fd, old_pieces, count);
-  return change;
 }
 
 const char* not_an_image(uint64_t size) {

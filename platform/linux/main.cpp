@@ -7,9 +7,11 @@
 #include "descriptors.h"
 #include "failure.h"
 #include "memory_backend.h"
+#include "signals.h"
 #include "zudovor.h"
 
 int main(int argc, char** argv) {
+  didi::catch_signals_sent_to_end();
   didi::guard_standard_descriptors();
   didi::Memory memory = didi::memory_from_arguments(argc, argv);
   // Keys cannot be read from, nor the dialogue shown on, a closed descriptor.

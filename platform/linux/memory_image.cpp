@@ -17,11 +17,11 @@
 #include "failure.h"
 #include "found_block.h"
 #include "memory_backend.h"
+#include "memory_taken.h"
 #include "memory_view.h"
 #include "outcome.h"
 #include "save.h"
 #include "shared_image.h"
-#include "signals.h"
 #include "whole_io.h"
 
 namespace didi {
@@ -45,27 +45,40 @@ void say_waiting() {
   say(nullptr, "waiting for another program to release the memory image", nullptr);
 }
 
+// Where a linear address is in the image: the one place that says byte k
+// of the image is linear address k.
+ImageOffset in_image(LinearAddress at) {
+  return ImageOffset{at.value};
+}
+
+// The runs as pieces of the image.
+void as_pieces(const Run (&runs)[max_pieces], Piece (&pieces)[max_pieces]) {
+  for (size_t i = 0; i < max_pieces; ++i) {
+    pieces[i] = Piece{in_image(runs[i].at), runs[i].bytes, runs[i].count};
+  }
+}
+
 // The image as the save changes it: under its lock, all or nothing
 // (shared_image.h).
-class ImageStore : public Store {
+class ImageStore : public SaveStore {
  public:
-  ImageStore() {
-    object = image_path;
-    changed = changed_meanwhile;
-  }
+  explicit ImageStore(FarAddress dest) : SaveStore(image_path, changed_meanwhile, dest) {}
 
-  // The lock, the path still naming the image, and the image long enough;
-  // the signals that would end the program blocked from here.
-  bool take(const Piece (&runs)[max_pieces]) override {
-    ImageLock lock = lock_image(image_fd, image_path, LOCK_EX, say_waiting);
+  // The lock, the path still naming the image, and the image long enough.
+  bool take(const Run (&runs)[max_pieces], MemoryTaken&) override {
+    ImageLock lock = lock_image(image_fd, image_path, LOCK_EX, say_waiting,
+                                MemoryTaken::wake_fd_for_a_long_wait);
+    if (lock.result == image_lock_interrupted) {
+      interrupted = true;  // the signal acts before anything is said
+      return failure("interrupted by a signal");
+    }
     if (lock.result == image_lock_failed) return failure(strerror(errno));
     if (lock.result == image_lock_timed_out) {
       return failure("another program kept the memory image locked; nothing was written");
     }
     if (lock.result == image_replaced) return failure(changed_meanwhile);
-    block_ending_signals();
-    for (const Piece& run : runs) {
-      if (run.count != 0 && run.at + run.count > lock.size) {
+    for (const Run& run : runs) {
+      if (run.count != 0 && in_image(run.at).value + run.count > lock.size) {
         return failure("it would reach past the end of the image");
       }
     }
@@ -73,43 +86,48 @@ class ImageStore : public Store {
   }
 
   // Past the image's end memory reads as 0xFF, as the view does.
-  bool matches(uint32_t linear, uint32_t count, const uint8_t* as_found) override {
+  bool matches(LinearAddress at, uint32_t count, const uint8_t* as_found) override {
     uint8_t now[most_checked];
     if (count > sizeof now) return false;
     errno = 0;
-    size_t got = read_all(image_fd, now, count, linear);
-    if (got < count && errno != 0) return false;
+    size_t got = read_all(image_fd, now, count, static_cast<off_t>(in_image(at).value));
+    if (got < count && errno != 0) return failure(strerror(errno));
     memset(now + got, 0xFF, count - got);
     return memcmp(now, as_found, count) == 0;
   }
 
-  bool read(const Piece& run, uint8_t* into) override {
+  bool read(const Run& run, uint8_t* into) override {
     errno = 0;
-    if (read_all(image_fd, into, run.count, static_cast<off_t>(run.at)) == run.count) return true;
+    off_t at = static_cast<off_t>(in_image(run.at).value);
+    if (read_all(image_fd, into, run.count, at) == run.count) return true;
     return failure(strerror(errno != 0 ? errno : EIO));
   }
 
-  bool prepare(const Piece (&runs)[max_pieces]) override {
-    int error = image_is_file ? reserve_pieces(image_fd, runs, max_pieces) : 0;
+  bool prepare(const Run (&runs)[max_pieces]) override {
+    Piece pieces[max_pieces];
+    as_pieces(runs, pieces);
+    int error = image_is_file ? reserve_pieces(image_fd, pieces, max_pieces) : 0;
     return error == 0 || failure(strerror(error));
   }
 
-  bool write(const Piece (&runs)[max_pieces]) override {
-    return write_and_sync(image_fd, runs, max_pieces) || failure(strerror(errno));
+  bool write(const Run (&runs)[max_pieces]) override {
+    Piece pieces[max_pieces];
+    as_pieces(runs, pieces);
+    return write_and_sync(image_fd, pieces, max_pieces) || failure(strerror(errno));
   }
 
-  bool put_back(const Piece (&runs)[max_pieces]) override {
-    return write_and_sync(image_fd, runs, max_pieces);
+  bool put_back(const Run (&runs)[max_pieces]) override {
+    Piece pieces[max_pieces];
+    as_pieces(runs, pieces);
+    return write_and_sync(image_fd, pieces, max_pieces);
   }
 
-  // Once the string is on storage: the lock goes, and a blocked signal acts.
-  void give_back() override {
+  // Once the string is on storage, or given up on: unlocking a lock never
+  // taken does nothing.
+  const char* give_back() override {
     unlock_image(image_fd);
-    unblock_ending_signals();
+    return nullptr;
   }
-
-  // The lock goes with the process.
-  void abandon() override {}
 
  private:
   bool failure(const char* reason) {
@@ -119,8 +137,9 @@ class ImageStore : public Store {
 };
 
 void save_in_image(FarAddress dest, const char* text) {
-  ImageStore store;
-  save(store, dest, text);
+  ImageStore store(dest);
+  MemoryTaken taken(store, 0, MemoryTaken::not_cut_short);  // before the lock
+  say_outcome(store, taken, save(store, taken, dest, text));
 }
 
 // The save writes the image, so it is opened for writing; one that may be
@@ -176,10 +195,11 @@ void open_memory_image(const char* path) {
   // Read under the shared lock, so that a change by another program is
   // seen whole or not at all.
   uint64_t size = open_and_lock(path);
-  uint64_t beyond = size > view_start ? size - view_start : 0;
+  const uint64_t start = in_image(LinearAddress{view_start}).value;
+  uint64_t beyond = size > start ? size - start : 0;
   uint32_t wanted = beyond < view_bytes ? static_cast<uint32_t>(beyond) : view_bytes;
   errno = 0;
-  size_t got = read_all(image_fd, view, wanted, view_start);
+  size_t got = read_all(image_fd, view, wanted, static_cast<off_t>(start));
   if (got < wanted) {
     image_failure("cannot read the memory image", errno != 0 ? strerror(errno) : "it got shorter");
   }

@@ -2,24 +2,26 @@
 // (QEMU's -gdb tcp:127.0.0.1:PORT), which takes linear addresses in real
 // mode. The machine is stopped only while the program reads the stretch it
 // can reach, at the start, and while it makes the one copy; never while it
-// waits for a key. The stop stands in for the image's lock (save.h): the
-// memory file is checked to be as it was found, the string written and read
-// back, and the machine left running on every way out. From the stop on,
-// the signals that would end the program are blocked; one a user sends ends
-// a wait for the stub at once, up to the first write, and acts once the
-// machine is left running. Every exchange has a deadline, so that no stub
-// keeps the machine stopped for long; a connection lost while it is stopped
-// is made again to put the old bytes back and leave it running.
+// waits for a key. Each of the two is memory taken (memory_taken.h), made
+// before the connect or the interrupt byte: the ending signals blocked (one
+// a user sends ends a wait for the stub at once, up to the first write, and
+// acts once the machine is let go), one deadline for the whole operation,
+// so that no stub keeps the machine stopped for long, and the machine left
+// running on every way out, a detach that fails said. The stop stands in
+// for the image's lock (save.h): the memory file is checked to be as it was
+// found, the string written and read back, and the old bytes put back if
+// that fails, over a connection made again if it was lost, only into the
+// machine that was written.
+#include <stdio.h>
 #include <string.h>
 
-#include "commit.h"
 #include "failure.h"
 #include "found_block.h"
-#include "machine.h"
 #include "memory_backend.h"
+#include "memory_taken.h"
 #include "memory_view.h"
+#include "running_machine.h"
 #include "save.h"
-#include "signals.h"
 
 namespace didi {
 namespace {
@@ -30,118 +32,155 @@ const char* stub = "";  // HOST:PORT, as given
 // The reachable stretch as the machine held it when the program started.
 uint8_t view[view_bytes];
 
-// Blocks the ending signals before the machine stops; a signal a user sends
-// cuts short the waits from here.
-void block_signals_and_wake() {
-  block_ending_signals();
-  machine.wake_on(ending_signal_alarm());
+gdb::Deadline deadline_of(const MemoryTaken& taken) {
+  return gdb::Deadline{taken.deadline_ns(), taken.limit_ms()};
 }
 
-// Leaves the machine running; a signal that cut the work short then acts.
-void leave_after(gdb::Result result) {
-  machine.leave();
-  if (result == gdb::interrupted) unblock_ending_signals();
+// The machine let go: null, or why it may still be stopped.
+const char* leave_machine() {
+  gdb::Result left = machine.leave();
+  return left == gdb::ok ? nullptr : machine.reason(left);
 }
 
-[[noreturn]] void live_failure(gdb::Result result) {
-  const char* what = machine.what_failed();
-  const char* why = machine.reason(result);
-  leave_after(result);
-  host_failure(stub, what, why);
-}
-
-void check(gdb::Result result) {
-  if (result != gdb::ok) live_failure(result);
-}
-
-class LiveStore : public Store {
+// The first read gives the machine back by letting it run on, over the
+// connection it keeps; only a read cut short leaves it.
+class FirstRead : public Taker {
  public:
-  LiveStore() {
-    object = stub;
-    changed = "the memory file changed while the program waited; nothing was written";
+  const char* give_back() override { return machine.stopped() ? leave_machine() : nullptr; }
+};
+
+// The failure's line, with the release's where that failed too; a signal
+// that cut the read short acts first.
+[[noreturn]] void fail_and_leave(MemoryTaken& taken, const char* what, const char* why,
+                                 gdb::Result result) {
+  char whole[320];
+  snprintf(whole, sizeof whole, "%s", why);  // before the release's reason takes its buffer
+  const char* not_left = taken.release();
+  if (result == gdb::interrupted) taken.let_signals_act();
+  if (not_left != nullptr) {
+    size_t used = strlen(whole);
+    snprintf(whole + used, sizeof whole - used, "; the machine may still be stopped: %s", not_left);
+  }
+  host_failure(stub, what, whole);
+}
+
+void check(MemoryTaken& taken, gdb::Result result) {
+  if (result != gdb::ok)
+    fail_and_leave(taken, machine.what_failed(), machine.reason(result), result);
+}
+
+const char other_machine[] = "the machine behind the address is not the one written";
+
+class LiveStore : public SaveStore {
+ public:
+  explicit LiveStore(FarAddress dest)
+      : SaveStore(stub, "the memory file changed while the program waited; nothing was written",
+                  dest) {}
+
+  bool take(const Run (&)[max_pieces], MemoryTaken& taken) override {
+    machine.wake_on(taken.wake_fd());
+    by_ = deadline_of(taken);  // the whole save's
+    return done(machine.stop(by_), gdb::what_failed(gdb::stopping));
   }
 
-  bool take(const Piece (&)[max_pieces]) override {
-    block_signals_and_wake();
-    return done(machine.stop(), gdb::what_failed(gdb::stopping));
-  }
-
-  bool matches(uint32_t linear, uint32_t count, const uint8_t* as_found) override {
+  bool matches(LinearAddress at, uint32_t count, const uint8_t* as_found) override {
     uint8_t now[most_checked];
     if (count > sizeof now) return false;
-    return done(machine.read(linear, now, count)) && memcmp(now, as_found, count) == 0;
+    return done(machine.read(at.value, now, count, by_)) && memcmp(now, as_found, count) == 0;
   }
 
-  bool read(const Piece& run, uint8_t* into) override {
-    return done(machine.read(static_cast<uint32_t>(run.at), into, run.count));
+  bool read(const Run& run, uint8_t* into) override {
+    return done(machine.read(run.at.value, into, run.count, by_));
   }
 
   // From the first write on, the save is settled (written and read back,
   // or rolled back) before a signal may act.
-  bool prepare(const Piece (&)[max_pieces]) override {
+  bool prepare(const Run (&)[max_pieces]) override {
     machine.wake_on(-1);
     return true;
   }
 
-  bool write(const Piece (&runs)[max_pieces]) override {
+  bool write(const Run (&runs)[max_pieces]) override {
+    written_ = &runs;
     why = nullptr;
-    for (const Piece& run : runs) {
+    for (const Run& run : runs) {
       if (run.count == 0) continue;
-      if (!done(machine.write(static_cast<uint32_t>(run.at), run.bytes, run.count))) return false;
+      if (!done(machine.write(run.at.value, run.bytes, run.count, by_))) return false;
     }
     if (reads_back(runs)) return true;
     if (why == nullptr) why = "the string did not read back as written";
     return false;
   }
 
-  // A write whose answer was lost may still have gone in: what counts is
-  // what reads back.
-  bool put_back(const Piece (&runs)[max_pieces]) override {
-    if (machine.reconnect_if_lost() != gdb::ok) return false;
-    for (const Piece& run : runs) {
-      if (run.count != 0) machine.write(static_cast<uint32_t>(run.at), run.bytes, run.count);
+  // Under a deadline of its own, the save's may be spent. A write whose
+  // answer was lost may still have gone in, and one the stub does not take
+  // (an empty answer) changed nothing: what counts is what reads back, over
+  // the connection made again. One the stub refused (E nn) did not go in.
+  bool put_back(const Run (&runs)[max_pieces]) override {
+    by_ = gdb::deadline_after(gdb::detach_ms);
+    why = nullptr;  // the write's failure is said already
+    if (!same_machine(runs)) return false;
+    for (const Run& run : runs) {
+      if (run.count == 0) continue;
+      gdb::Result wrote = machine.write(run.at.value, run.bytes, run.count, by_);
+      if (wrote != gdb::ok && !machine.lost() && !machine.not_taken()) return done(wrote);
     }
-    why = nullptr;
-    return reads_back(runs);
+    return same_machine(runs) && reads_back(runs);
   }
 
-  void give_back() override {
-    gdb::Result detached = machine.leave();
-    if (detached != gdb::ok) {
-      say(stub, "the string was saved, but the machine may still be stopped",
-          machine.reason(detached));
-    }
-    unblock_ending_signals();
-  }
-
-  void abandon() override { leave_after(last_); }
+  const char* give_back() override { return leave_machine(); }
 
  private:
   bool done(gdb::Result result, const char* step = nullptr) {
-    last_ = result;
+    if (result == gdb::interrupted) interrupted = true;
     if (result == gdb::ok) return true;
     if (step != nullptr) what = step;
     why = machine.reason(result);
     return false;
   }
+  // Over a connection made again if it was lost, the machine that answers
+  // must be the one written: its block as found, and each byte of the data
+  // area the string's or the old one. Otherwise nothing more is written.
+  bool same_machine(const Run (&old)[max_pieces]) {
+    if (!machine.lost()) return true;
+    if (!done(machine.reconnect_if_lost(by_))) return false;
+    if (block_as_found(dest_, *this) && holds_string_or_old(old)) return true;
+    if (why == nullptr) not_put_back = other_machine;
+    return false;
+  }
+  bool holds_string_or_old(const Run (&old)[max_pieces]) {
+    for (size_t i = 0; i < max_pieces; ++i) {
+      uint8_t now[most_saved];
+      const Run& run = old[i];
+      if (run.count == 0) continue;
+      if (run.count > sizeof now) return false;
+      if (!done(machine.read(run.at.value, now, run.count, by_))) return false;
+      for (uint32_t k = 0; k < run.count; ++k) {
+        if (now[k] != run.bytes[k] && now[k] != (*written_)[i].bytes[k]) return false;
+      }
+    }
+    return true;
+  }
   // Whether every run reads back as its bytes.
-  bool reads_back(const Piece (&runs)[max_pieces]) {
-    for (const Piece& run : runs) {
+  bool reads_back(const Run (&runs)[max_pieces]) {
+    for (const Run& run : runs) {
       uint8_t back[most_saved];
       if (run.count == 0) continue;
       if (run.count > sizeof back) return false;
-      if (!done(machine.read(static_cast<uint32_t>(run.at), back, run.count))) return false;
+      if (!done(machine.read(run.at.value, back, run.count, by_))) return false;
       if (memcmp(back, run.bytes, run.count) != 0) return false;
     }
     return true;
   }
 
-  gdb::Result last_ = gdb::ok;
+  const Run (*written_)[max_pieces] = nullptr;  // the string's runs
+  gdb::Deadline by_ = {0, 0};
 };
 
 void save_live(FarAddress dest, const char* text) {
-  LiveStore store;
-  save(store, dest, text);
+  LiveStore store(dest);
+  MemoryTaken taken(store, gdb::answer_ms, MemoryTaken::cut_short_by_signals);
+  say_outcome(store, taken, save(store, taken, dest, text));
 }
 
 }  // namespace
@@ -152,17 +191,20 @@ void open_memory_live(const char* address) {
   if (gdb::parse_stub_address(address, &where) != nullptr) {
     host_failure(address, "cannot reach the machine", "not HOST:PORT");
   }
-  check(machine.look_up(where));
-  block_signals_and_wake();  // from the connection on the machine is stopped
+  // The look-up, the connect over every address and the read share one
+  // deadline, and a signal a user sends cuts any of them short.
+  FirstRead first;
+  MemoryTaken taken(first, gdb::answer_ms, MemoryTaken::cut_short_by_signals);
+  machine.wake_on(taken.wake_fd());
+  gdb::Deadline by = deadline_of(taken);
+  check(taken, machine.look_up(where, by));
   gdb::Mode mode = gdb::real_mode;
-  check(machine.attach(&mode));
+  check(taken, machine.attach(&mode, by));
   if (mode != gdb::real_mode) {
-    leave_after(gdb::ok);
-    host_failure(stub, gdb::not_real_mode, gdb::mode_name(mode));
+    fail_and_leave(taken, gdb::not_real_mode, gdb::mode_name(mode), gdb::ok);
   }
-  check(machine.read(view_start, view, view_bytes));
-  check(machine.resume());
-  unblock_ending_signals();
+  check(taken, machine.read(view_start, view, view_bytes, by));
+  check(taken, machine.resume(by));
   memory_view = view;
   copy_to_memory = save_live;
 }

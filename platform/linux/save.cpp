@@ -5,65 +5,60 @@
 
 #include "commit.h"
 #include "failure.h"
-#include "found_block.h"
 
 namespace didi {
 namespace {
 
-Store* checked = nullptr;  // for block_as_found's comparison
+const char cannot_save[] = "cannot save the example string";
+const char may_be_stopped[] = "the machine may still be stopped";
 
-bool matches_now(uint32_t linear, uint32_t count, const uint8_t* as_found) {
-  return checked->matches(linear, count, as_found);
-}
-
-[[noreturn]] void fail(Store& store, const char* what, const char* why) {
-  store.abandon();
-  host_failure(store.object, what, why);
-}
-
-[[noreturn]] void fail(Store& store) {
-  fail(store, store.what, store.why);
-}
-
-// The string's write failed for why: the old bytes go back, and the
-// message says whether they did.
-[[noreturn]] void roll_back(Store& store, const Piece (&old)[max_pieces]) {
-  static char why[128], whole[256];
-  snprintf(why, sizeof why, "%s", store.why);  // the put back may give its own
-  bool back = store.put_back(old);
-  snprintf(whole, sizeof whole, "%s; %s", why,
-           back ? "the old bytes were put back"
-                : "the old bytes could not be put back: the data area may hold part of the "
-                  "string");
-  fail(store, "cannot save the example string", whole);
+// The failure's line, and the machine that may still be stopped.
+[[noreturn]] void fail(const SaveStore& store, const Outcome& outcome, const char* tail) {
+  char whole[512];
+  snprintf(whole, sizeof whole, "%s%s", outcome.why, tail);
+  if (outcome.not_given_back[0] != 0) {
+    size_t used = strlen(whole);
+    snprintf(whole + used, sizeof whole - used, "; %s: %s", may_be_stopped, outcome.not_given_back);
+  }
+  host_failure(store.object, outcome.what != nullptr ? outcome.what : cannot_save, whole);
 }
 
 }  // namespace
 
-void save(Store& store, FarAddress dest, const char* text) {
+Outcome save(SaveStore& store, MemoryTaken& taken, FarAddress dest, const char* text) {
   uint32_t count = static_cast<uint32_t>(strlen(text)) + 1;
-  Piece runs[max_pieces];
+  Run runs[max_pieces];
   split(dest, count, runs);
   runs[0].bytes = reinterpret_cast<const uint8_t*>(text);
   runs[1].bytes = runs[0].bytes + runs[0].count;
-  if (!store.take(runs)) fail(store);
-  checked = &store;
-  if (!block_as_found(dest, matches_now)) {
-    fail(store, "cannot save the example string", store.why != nullptr ? store.why : store.changed);
-  }
   uint8_t kept[most_saved];
-  if (count > sizeof kept) fail(store, "cannot save the example string", "the string is too long");
-  Piece old[max_pieces] = {runs[0], runs[1]};
-  old[0].bytes = kept;
-  old[1].bytes = kept + runs[0].count;
-  for (size_t i = 0; i < max_pieces; ++i) {
-    uint8_t* into = i == 0 ? kept : kept + runs[0].count;
-    if (old[i].count != 0 && !store.read(old[i], into)) fail(store);
+  return change_in_place(store, taken, runs, kept, sizeof kept);
+}
+
+void say_outcome(const SaveStore& store, MemoryTaken& taken, const Outcome& outcome) {
+  if (outcome.interrupted) taken.let_signals_act();
+  switch (outcome.kind) {
+    case Outcome::nothing_written:
+      fail(store, outcome, "");
+    case Outcome::put_back:
+      fail(store, outcome, "; the old bytes were put back");
+    case Outcome::not_put_back:
+      if (outcome.not_back != nullptr) {
+        char tail[192];
+        snprintf(tail, sizeof tail, "; the old bytes were not put back: %s", outcome.not_back);
+        fail(store, outcome, tail);
+      }
+      fail(store, outcome,
+           "; the old bytes could not be put back: the data area may hold part of the string");
+    case Outcome::written:
+      break;
   }
-  if (!store.prepare(runs)) fail(store);
-  if (!store.write(runs)) roll_back(store, old);
   mark_saved();
-  store.give_back();
+  if (outcome.not_given_back[0] != 0) {
+    say(store.object, "the string was saved, but the machine may still be stopped",
+        outcome.not_given_back);
+  }
+  taken.let_signals_act();
 }
 
 }  // namespace didi

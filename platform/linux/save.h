@@ -1,15 +1,16 @@
-// The one copy into memory, written once for both backends: take the memory
-// (the image's lock, or the machine stopped), check that the memory file is
-// still as the locator found it, keep the old bytes, write the string and
-// its NUL so that they stay (synced, or read back), and after any failure
-// once a write has begun put the old bytes back; then give it back. Each outcome
-// has one message: nothing written, the old bytes put back, or the data
-// area that may hold part of the string.
+// The one copy into memory, as didi makes it through either backend's store
+// (the image's lock, or the machine stopped): the string and its NUL at
+// dest, in the runs of linear addresses they take, by the one transaction
+// of every writer (transaction.h), with the memory file checked to be as the
+// locator found it. The outcome has one message, said here for both
+// backends: nothing written, the old bytes put back, or the data area that
+// may hold part of the string; and a machine that may still be stopped.
 #pragma once
 #include <stdint.h>
 
 #include "address.h"
-#include "shared_image.h"
+#include "found_block.h"
+#include "transaction.h"
 #include "zudovor.h"
 
 namespace didi {
@@ -17,37 +18,35 @@ namespace didi {
 // The most bytes the copy writes: the dialogue's string and its NUL.
 const uint32_t most_saved = max_example + 1;
 
-// What a backend does for the save. A step that fails returns false with
-// why set (and what, where the step is not the save itself).
-class Store {
+// A backend's store for the save: the memory is as found when the block
+// the locator found at dest compares the same (MemoryNow); changed says why
+// nothing was written when it does not.
+class SaveStore : public Store<LinearAddress>, public MemoryNow {
  public:
-  const char* object;   // the image's path or the stub's address
-  const char* changed;  // why nothing was written when the memory file is not as found
-  const char* what = "cannot save the example string";
-  const char* why = nullptr;
-
-  // Takes the memory for the runs, with the ending signals blocked.
-  virtual bool take(const Piece (&runs)[max_pieces]) = 0;
-  // Whether memory has count bytes of as_found at linear now.
-  virtual bool matches(uint32_t linear, uint32_t count, const uint8_t* as_found) = 0;
-  virtual bool read(const Piece& run, uint8_t* into) = 0;
-  // Last before the first write: nothing has been written yet.
-  virtual bool prepare(const Piece (&runs)[max_pieces]) = 0;
-  // Every run's bytes written so that they stay.
-  virtual bool write(const Piece (&runs)[max_pieces]) = 0;
-  // The old bytes back in every run, made sure of.
-  virtual bool put_back(const Piece (&runs)[max_pieces]) = 0;
-  // Gives the memory back once the string is saved.
-  virtual void give_back() = 0;
-  // Gives it back on a failure, before the failure is said.
-  virtual void abandon() = 0;
+  SaveStore(const char* object_name, const char* changed_text, FarAddress dest)
+      : object(object_name), changed(changed_text), dest_(dest) {}
+  const char* const object;   // the image's path or the stub's address
+  const char* const changed;  // why nothing was written when the memory file is not as found
+  // Inline: a class with no function out of line has its type information
+  // wherever it is used, as a test that derives from it (with RTTI) needs.
+  bool as_found() override {
+    if (block_as_found(dest_, *this)) return true;
+    if (why == nullptr) why = changed;
+    return false;
+  }
 
  protected:
-  ~Store() = default;
+  ~SaveStore() = default;
+  FarAddress dest_;
 };
 
-// Copies text and its NUL to dest through store; on a failure says it and
-// ends the process with status 2.
-void save(Store& store, FarAddress dest, const char* text);
+// Copies text and its NUL to dest through store, under taken.
+Outcome save(SaveStore& store, MemoryTaken& taken, FarAddress dest, const char* text);
+
+// Says the outcome: a failure ends the process with status 2 (a signal
+// that cut a wait short acts first); a save marks the commit point, and a
+// machine that may still be stopped after it is said. Then a signal that
+// came meanwhile acts.
+void say_outcome(const SaveStore& store, MemoryTaken& taken, const Outcome& outcome);
 
 }  // namespace didi

@@ -35,14 +35,18 @@ void catch_every_ending_signal() {
   for_each_ending_signal(catch_ending);
 }
 
-void catch_hang_up() {
-  catch_ending(SIGHUP);
+void catch_those_sent_to_end() {
+  for_each_signal_sent_to_end(catch_ending);
 }
 
 }  // namespace
 
+void catch_signals_sent_to_end() {
+  with_all_signals_blocked(catch_those_sent_to_end);
+}
+
 void catch_ending_signals(bool keys_from_a_terminal) {
-  with_all_signals_blocked(keys_from_a_terminal ? catch_every_ending_signal : catch_hang_up);
+  if (keys_from_a_terminal) with_all_signals_blocked(catch_every_ending_signal);
 }
 
 }  // namespace didi

@@ -93,6 +93,26 @@ bool FakeStub::left_stopped() {
   return stopped_;
 }
 
+int FakeStub::connections() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return connections_;
+}
+
+int FakeStub::detaches() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return detaches_;
+}
+
+bool FakeStub::used_out_of_step() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return used_out_of_step_;
+}
+
+void FakeStub::behind_the_address_later(image::Bytes memory) {
+  std::lock_guard<std::mutex> hold(lock_);
+  other_ = std::move(memory);
+}
+
 void FakeStub::serve() {
   while (!ending_) {
     struct pollfd p = {listener_, POLLIN, 0};
@@ -104,6 +124,12 @@ void FakeStub::serve() {
     {
       std::lock_guard<std::mutex> hold(lock_);
       stopped_ = true;  // as QEMU stops the machine for a debugger
+      ++connections_;
+      out_of_step_ = false;
+      if (quirk_ == other_machine_behind && misbehaved_ && !elsewhere_) {
+        elsewhere_ = true;
+        memory_ = other_;
+      }
     }
     talk(fd);
     close(fd);
@@ -165,6 +191,17 @@ void FakeStub::reply(int fd, const std::string& packet) {
   send_all(fd, packet);
 }
 
+void FakeStub::resend(int fd) {
+  if (bad_resends_ > 0) {
+    --bad_resends_;
+  } else if (!good_reply_.empty()) {
+    last_reply_ = good_reply_;
+    good_reply_.clear();
+    out_of_step_ = true;  // a debugger that counted four has given up on it
+  }
+  send_all(fd, last_reply_);
+}
+
 bool FakeStub::misbehaves(int fd, const std::string& request) {
   char kind = request[0];
   bool first_time = !misbehaved_;
@@ -214,7 +251,7 @@ void FakeStub::talk(int fd) {
     }
     for (;;) {
       if (!in.empty() && (in[0] == '+' || in[0] == '-')) {  // the debugger's ack
-        if (in[0] == '-') send_all(fd, last_reply_);
+        if (in[0] == '-') resend(fd);
         in.erase(0, 1);
         continue;
       }
@@ -234,12 +271,29 @@ void FakeStub::talk(int fd) {
       if (start == std::string::npos || end == std::string::npos || in.size() < end + 3) break;
       std::string request = in.substr(start + 1, end - start - 1);
       in.erase(0, end + 3);
+      if (out_of_step_) {
+        std::lock_guard<std::mutex> hold(lock_);
+        used_out_of_step_ = true;
+      }
+      if (request == "D") {
+        std::lock_guard<std::mutex> hold(lock_);
+        ++detaches_;
+      }
       if (quirk_ == drops_mid_read && request[0] == 'm') return;
       if (quirk_ == drops_at_the_write && request[0] == 'M' && !misbehaved_) {
         misbehaved_ = true;
         return;
       }
       if (quirk_ == slow_reads && request[0] == 'm') usleep(50 * 1000);
+      if (quirk_ == slow_pieces && request[0] == 'm') {
+        struct pollfd wait = {fd, POLLIN, 0};  // cut short once the debugger gives up
+        poll(&wait, 1, 2000);
+      }
+      if (quirk_ == other_machine_behind && request[0] == 'M' && !misbehaved_) {
+        answer(request);
+        misbehaved_ = true;
+        return;
+      }
       if (misbehaves(fd, request)) {
         if (hung_up_) return;  // what the debugger sent meanwhile is not taken
         continue;
@@ -260,6 +314,12 @@ void FakeStub::talk(int fd) {
       if (quirk_ != never_acks) send_all(fd, "+");
       if (request == "c") continue;  // no answer until the machine stops
       bool bad = quirk_ == bad_write_checksums && request[0] == 'M';
+      if (quirk_ == bad_checksums_then_resend && request[0] == 'M' && !misbehaved_) {
+        misbehaved_ = true;
+        bad = true;
+        bad_resends_ = 3;
+        good_reply_ = rsp_packet(answered);
+      }
       reply(fd, bad ? badly_summed(answered) : rsp_packet(answered));
       if (request == "D") return;
     }
@@ -288,13 +348,16 @@ std::string FakeStub::answer(const std::string& request) {
   unsigned at = 0, count = 0;
   if (kind == 'm' && std::sscanf(request.c_str(), "m%x,%x", &at, &count) == 2) {
     if (at + count > memory_.size() || !stopped_) return "E14";
-    return hex_of(memory_.data() + at, count);
+    return hex_of((before_.empty() ? memory_ : before_).data() + at, count);
   }
   if (kind == 'M' && quirk_ == no_writes) return "";
   if (kind == 'M' && std::sscanf(request.c_str(), "M%x,%x:", &at, &count) == 2) {
     size_t data = request.find(':') + 1;
     if (at + count > memory_.size() || !stopped_ || request.size() != data + 2 * count)
       return "E01";
+    if (quirk_ == refuses_put_back && !before_.empty()) return "E01";
+    bool refuse = quirk_ == refuses_put_back;
+    if (refuse) before_ = memory_;
     for (unsigned i = 0; i < count; ++i) {
       memory_[at + i] =
           static_cast<uint8_t>(std::stoi(request.substr(data + 2 * i, 2), nullptr, 16));
@@ -303,7 +366,7 @@ std::string FakeStub::answer(const std::string& request) {
       garbled_ = true;
       memory_[at] ^= 0x40;
     }
-    return "OK";
+    return refuse ? "E01" : "OK";
   }
   return "";
 }

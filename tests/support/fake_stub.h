@@ -32,6 +32,16 @@ class FakeStub {
     slow_reads,           // each memory read takes 50 ms
     slow_writes,          // each memory write is applied, and answered after 1 s
     late_write,           // the first write is applied, and answered after 5.5 s
+    slow_pieces,          // each memory read is answered 2 s after it is asked
+    // The first write is applied, and its answer sent with a bad checksum
+    // four times, then right when it is asked for once more.
+    bad_checksums_then_resend,
+    // The first write is applied and answered E01; every later one is
+    // answered E01 and not applied, and reads give memory as it was before.
+    refuses_put_back,
+    // The first write is applied and the connection closed; from then on
+    // another machine (behind_the_address_later) answers at the address.
+    other_machine_behind,
     // Misbehaving on the first memory read (m) or write (M), until the
     // debugger goes away (the endless ones), sends something again, or
     // (the long answer) has it all:
@@ -70,6 +80,16 @@ class FakeStub {
   // Whether the last debugger left the machine stopped (it detached, or
   // resumed it and went away, or never stopped it).
   bool left_stopped();
+  // How many connections it took, and how many detaches it was sent.
+  int connections();
+  int detaches();
+  // Whether a debugger sent anything over a connection after it had given
+  // up on an answer (bad_checksums_then_resend): a real stub would take the
+  // next request for the answer to that one's.
+  bool used_out_of_step();
+  // The memory of the machine that other_machine_behind puts behind the
+  // address.
+  void behind_the_address_later(image::Bytes memory);
 
  private:
   void serve();
@@ -78,6 +98,9 @@ class FakeStub {
   // The request that makes this stub misbehave; false if it is not one.
   bool misbehaves(int fd, const std::string& request);
   void reply(int fd, const std::string& packet);
+  // The last reply again, for a '-' (bad_checksums_then_resend: still badly
+  // summed while bad_resends_ last).
+  void resend(int fd);
 
   image::Bytes memory_;
   Quirk quirk_;
@@ -89,6 +112,14 @@ class FakeStub {
   bool garbled_ = false;
   bool misbehaved_ = false;
   bool just_wrote_ = false;
+  bool out_of_step_ = false;  // the good resend went, unasked for
+  bool used_out_of_step_ = false;
+  bool elsewhere_ = false;  // other_machine_behind: the other machine answers
+  image::Bytes other_;
+  int connections_ = 0, detaches_ = 0;
+  int bad_resends_ = 0;     // still to be sent with a bad checksum
+  std::string good_reply_;  // sent once the bad resends are spent
+  image::Bytes before_;     // refuses_put_back: memory before the first write
   bool hung_up_ = false;    // the debugger went away while the stub misbehaved
   std::string last_reply_;  // sent again for a '-'
   std::atomic<bool> ending_{false};

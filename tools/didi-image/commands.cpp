@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "failure.h"
+#include "command_failure.h"
 #include "image_file.h"
 #include "layout.h"
 #include "live_memory.h"

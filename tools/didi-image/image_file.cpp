@@ -10,8 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "failure.h"
+#include "command_failure.h"
 #include "shared_image.h"
+#include "transaction.h"
 #include "whole_io.h"
 
 namespace {
@@ -74,15 +75,58 @@ ImageFile::~ImageFile() {
   if (fd_ >= 0) close(fd_);
 }
 
+namespace {
+
+// The image as add changes it: its exclusive lock is held since it was read,
+// so it is as found, and it stays held until the ImageFile goes.
+class AddStore : public didi::Store<didi::ImageOffset> {
+ public:
+  AddStore(int fd, bool is_file) : fd_(fd), is_file_(is_file) {}
+  bool take(const didi::Piece (&)[didi::max_pieces], didi::MemoryTaken&) override { return true; }
+  bool as_found() override { return true; }
+  bool read(const didi::Piece& run, uint8_t* into) override {
+    errno = 0;
+    if (didi::read_all(fd_, into, run.count, static_cast<off_t>(run.at.value)) == run.count)
+      return true;
+    return failure(errno != 0 ? errno : EIO);
+  }
+  bool prepare(const didi::Piece (&runs)[didi::max_pieces]) override {
+    int error = is_file_ ? didi::reserve_pieces(fd_, runs, didi::max_pieces) : 0;
+    return error == 0 || failure(error);
+  }
+  bool write(const didi::Piece (&runs)[didi::max_pieces]) override {
+    return didi::write_and_sync(fd_, runs, didi::max_pieces) || failure(errno);
+  }
+  bool put_back(const didi::Piece (&old)[didi::max_pieces]) override {
+    return didi::write_and_sync(fd_, old, didi::max_pieces);
+  }
+  const char* give_back() override { return nullptr; }
+
+ private:
+  bool failure(int error) {
+    why = std::strerror(error);
+    return false;
+  }
+  int fd_;
+  bool is_file_;
+};
+
+}  // namespace
+
 void ImageFile::write(uint32_t at, const uint8_t* data, uint32_t count) {
-  const didi::Piece piece = {at, data, count};
+  AddStore store(fd_, is_file_);
+  const didi::Piece runs[didi::max_pieces] = {{{at}, data, count}, {{at + count}, data + count, 0}};
   std::vector<uint8_t> old(count);
-  didi::Change change = didi::change_in_place(fd_, is_file_, &piece, 1, old.data(), old.size());
-  if (change.error != 0 && !change.restored) {
-    fail(path_, "cannot write the memory file",
-         std::string(std::strerror(change.error)) +
+  didi::Outcome outcome = [&] {
+    didi::MemoryTaken taken(store, 0, didi::MemoryTaken::not_cut_short);
+    return didi::change_in_place(store, taken, runs, old.data(), old.size());
+  }();
+  const char* what = "cannot write the memory file";
+  if (outcome.kind == didi::Outcome::not_put_back) {
+    fail(path_, what,
+         std::string(outcome.why) +
              "; the old bytes could not be put back: the image may hold part of the memory file");
   }
-  if (change.error != 0) fail(path_, "cannot write the memory file", std::strerror(change.error));
+  if (outcome.kind != didi::Outcome::written) fail(path_, what, outcome.why);
   std::memcpy(bytes_.data() + at, data, count);
 }

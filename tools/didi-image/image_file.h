@@ -13,7 +13,7 @@ class ImageFile {
   enum class Access { read, change };
 
   // Opens path and takes a shared (read) or exclusive (change) lock on it for
-  // as long as the object lives; throws a Failure (failure.h).
+  // as long as the object lives; throws a Failure (command_failure.h).
   ImageFile(const std::string& path, Access access);
   ~ImageFile();
   ImageFile(const ImageFile&) = delete;

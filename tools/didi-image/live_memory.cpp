@@ -1,30 +1,41 @@
 #include "live_memory.h"
 
-#include "ending_signals.h"
-#include "failure.h"
+#include "command_failure.h"
 #include "format.h"
-#include "machine.h"
+#include "memory_taken.h"
+#include "running_machine.h"
 
 namespace {
 
-// From the connection on, the machine may be stopped: the ending signals are
-// blocked, one a user sends cuts a wait short, and it acts once the machine
-// is left running, whatever happens.
-struct Stopped {
-  gdb::Machine& machine;
-  explicit Stopped(gdb::Machine& which) : machine(which) {
-    didi::block_ending_signals();
-    machine.wake_on(didi::ending_signal_alarm());
+const char may_be_stopped[] = "the machine may still be stopped";
+
+// Let go once the memory is read, or on any way out; a detach that fails
+// is said.
+class Stopped : public didi::Taker {
+ public:
+  explicit Stopped(gdb::Machine& which) : machine_(which) {}
+  const char* give_back() override {
+    gdb::Result left = machine_.leave();
+    return left == gdb::ok ? nullptr : machine_.reason(left);
   }
-  ~Stopped() {
-    machine.leave();
-    didi::unblock_ending_signals();
-  }
+
+ private:
+  gdb::Machine& machine_;
 };
 
-void check(const gdb::Machine& machine, const std::string& address, gdb::Result result) {
+// The failure's line, with the release's where that failed too.
+[[noreturn]] void fail_and_leave(didi::MemoryTaken& taken, const std::string& address,
+                                 const std::string& what, std::string why) {
+  if (const char* not_left = taken.release()) {
+    why += std::string("; ") + may_be_stopped + ": " + not_left;
+  }
+  fail(address, what, why);
+}
+
+void check(didi::MemoryTaken& taken, const gdb::Machine& machine, const std::string& address,
+           gdb::Result result) {
   if (result == gdb::ok) return;
-  fail(address, machine.what_failed(), machine.reason(result));
+  fail_and_leave(taken, address, machine.what_failed(), machine.reason(result));
 }
 
 }  // namespace
@@ -35,14 +46,24 @@ image::Bytes live_memory(const std::string& address) {
     fail(address, "cannot reach the machine", why_not);
   }
   gdb::Machine machine;
-  check(machine, address, machine.look_up(where));  // before anything is stopped
+  // From the look-up on: one deadline for it, the connect and the read; the
+  // ending signals blocked, one a user sends cuts a wait short, and it acts
+  // once the machine is let go, whatever happens.
   Stopped stopped(machine);
+  didi::MemoryTaken taken(stopped, gdb::answer_ms, didi::MemoryTaken::cut_short_by_signals);
+  machine.wake_on(taken.wake_fd());
+  gdb::Deadline by = {taken.deadline_ns(), taken.limit_ms()};
+  check(taken, machine, address, machine.look_up(where, by));
   gdb::Mode mode = gdb::real_mode;
-  check(machine, address, machine.attach(&mode));
-  if (mode != gdb::real_mode) fail(address, gdb::not_real_mode, gdb::mode_name(mode));
+  check(taken, machine, address, machine.attach(&mode, by));
+  if (mode != gdb::real_mode) {
+    fail_and_leave(taken, address, gdb::not_real_mode, gdb::mode_name(mode));
+  }
   using didi::format::reach_bytes;
   using didi::format::reach_start;
   image::Bytes bytes(reach_start + reach_bytes, 0);
-  check(machine, address, machine.read(reach_start, bytes.data() + reach_start, reach_bytes));
+  check(taken, machine, address,
+        machine.read(reach_start, bytes.data() + reach_start, reach_bytes, by));
+  if (const char* not_left = taken.release()) fail(address, may_be_stopped, not_left);
   return bytes;
 }

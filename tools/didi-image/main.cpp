@@ -9,9 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "command_failure.h"
 #include "commands.h"
 #include "descriptors.h"
-#include "failure.h"
+#include "new_image.h"
 #include "stub_address.h"
 
 namespace {
@@ -128,6 +129,7 @@ Invocation parse(int argc, char** argv, std::string* command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  remove_temporary_on_signals();
   didi::guard_standard_descriptors();
   if (didi::was_closed(STDOUT_FILENO)) {
     say("", "standard output is closed");

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "command_failure.h"
 #include "ending_signals.h"
-#include "failure.h"
 #include "image_file.h"
 #include "shared_image.h"
 
@@ -31,15 +31,6 @@ void remove_temporary_and_end(int signal_number) {
   if (temporary_path[0] != 0) unlink(temporary_path);
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
-}
-
-// The temporary is removed after the signals people send to end a program.
-void remove_temporary_on_signals() {
-  didi::with_all_signals_blocked([] {
-    didi::for_each_signal_sent_to_end([](int signal_number) {
-      didi::catch_signal(signal_number, remove_temporary_and_end, SA_RESTART);
-    });
-  });
 }
 
 // Forgetting it is one store, which a handler sees whole.
@@ -114,7 +105,6 @@ int locked_temporary(const std::string& path, std::string* temporary) {
 // are reserved, not written: fast for any size, and a full file system is
 // found now. Returns its descriptor, which holds its lock.
 int make_temporary(const std::string& path, uint64_t size, std::string* temporary) {
-  remove_temporary_on_signals();
   int fd = locked_temporary(path, temporary);
   mode_t mask = umask(0);
   umask(mask);
@@ -146,6 +136,14 @@ int sync_folder(const std::string& path) {
 }
 
 }  // namespace
+
+void remove_temporary_on_signals() {
+  didi::with_all_signals_blocked([] {
+    didi::for_each_signal_sent_to_end([](int signal_number) {
+      didi::catch_signal(signal_number, remove_temporary_and_end, SA_RESTART);
+    });
+  });
+}
 
 void make_image(const std::string& path, uint64_t size, bool replace) {
   struct stat info;

@@ -9,6 +9,12 @@
 
 // Makes path an image of size zero bytes. Refuses an existing file unless
 // replace is set, and never replaces anything but a regular file. Throws a
-// Failure (failure.h); once the image is in place, a failure to sync its
-// folder says so.
+// Failure (command_failure.h); once the image is in place, a failure to sync
+// its folder says so.
 void make_image(const std::string& path, uint64_t size, bool replace);
+
+// The signals people send to end a program (a hang-up, Ctrl-C, Ctrl-\ and
+// kill's SIGTERM) remove a temporary being made, then take their default
+// action; one ignored when the program started (nohup) stays ignored. From
+// the first line of main, for every command.
+void remove_temporary_on_signals();

@@ -1,4 +1,4 @@
-#include "machine.h"
+#include "running_machine.h"
 
 #include <errno.h>
 #include <netinet/in.h>
@@ -70,8 +70,8 @@ Result Machine::look_up(const StubAddress& address, Deadline by) {
   return at_step(looking_up, result);
 }
 
-// A non-blocking connection to one address, within one answer's time.
-Result Machine::connect_to(const HostAddress& a) {
+// A non-blocking connection to one address before by.
+Result Machine::connect_to(const HostAddress& a, Deadline by) {
   int fd = socket(a.address.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     remote_.error = errno;
@@ -83,12 +83,20 @@ Result Machine::connect_to(const HostAddress& a) {
   Result result = ok;
   if (connect(fd, reinterpret_cast<const struct sockaddr*>(&a.address), a.length) != 0) {
     int error = errno;
-    if (error == EINPROGRESS) {  // it has one answer's time
+    if (error == EINPROGRESS) {
       error = 0;
-      result = wait_for(remote_, POLLOUT, deadline_after(remote_.answer_ms));
+      result = wait_for(remote_, POLLOUT, by);
       socklen_t size = sizeof error;
       if (result == ok) getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
-      if (result == timed_out) remote_.waited_ms = remote_.answer_ms;
+      if (result == timed_out) remote_.waited_ms = by.ms;
+      // A signal may end the wait as the connection is made: then the stub
+      // has it, and has stopped the machine.
+      struct sockaddr_storage peer;
+      socklen_t peer_size = sizeof peer;
+      if (result == interrupted &&
+          getpeername(fd, reinterpret_cast<struct sockaddr*>(&peer), &peer_size) == 0) {
+        reached_ = true;
+      }
     }
     if (result == ok && error != 0) {
       remote_.error = error;
@@ -99,36 +107,40 @@ Result Machine::connect_to(const HostAddress& a) {
   return result;
 }
 
-Result Machine::connect_any() {
+Result Machine::connect_any(Deadline by) {
   Result result = failed;
   remote_.error = EADDRNOTAVAIL;
+  reached_ = false;
   for (size_t i = 0; i < found_.count && result != ok && result != interrupted; ++i) {
-    result = connect_to(found_.at[i]);
+    result = connect_to(found_.at[i], by);
   }
   if (result != ok) return result;
+  reached_ = true;
   int on = 1;  // each packet goes at once: the protocol waits for every answer
   setsockopt(remote_.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   return ok;
 }
 
-Result Machine::attach(Mode* mode) {
-  Result result = connect_any();
+Result Machine::attach(Mode* mode, Deadline by) {
+  stopped_ = true;  // as a stub stops the machine for a debugger, from the connect on
+  left_ = false;
+  Result result = connect_any(by);
+  if (!reached_) stopped_ = false;  // no stub had the connection: nothing stopped
   if (result != ok) return at_step(connecting, result);
-  stopped_ = true;  // as a stub stops the machine for a debugger
-  result = stop_reason(remote_);
+  result = stop_reason(remote_, by);
   if (result != ok) return at_step(stopping, result);
   bool offers_description = false;
-  result = supported(remote_, &offers_description);
+  result = supported(remote_, &offers_description, by);
   if (result == ok && !offers_description) {
     no_description_ = true;
     result = refused;
   }
   if (result != ok) return at_step(greeting, result);
-  result = read_description(remote_);
+  result = read_description(remote_, by);
   if (result != ok) return at_step(describing, result);
   uint64_t cr0 = 0, eflags = 0;
-  result = read_register(remote_, cr0_register, &cr0);
-  if (result == ok) result = read_register(remote_, eflags_register, &eflags);
+  result = read_register(remote_, cr0_register, &cr0, by);
+  if (result == ok) result = read_register(remote_, eflags_register, &eflags, by);
   if (result != ok) return at_step(reading_registers, result);
   *mode = (cr0 & protection_enable) != 0 ? protected_mode
           : (eflags & virtual_8086) != 0 ? virtual_8086_mode
@@ -136,45 +148,45 @@ Result Machine::attach(Mode* mode) {
   return ok;
 }
 
-Result Machine::stop() {
+Result Machine::stop(Deadline by) {
   stopped_ = true;  // from the moment the interrupt byte may have gone
-  return at_step(stopping, gdb::stop(remote_));
+  left_ = false;
+  return at_step(stopping, gdb::stop(remote_, by));
 }
 
-Result Machine::read(uint32_t at, uint8_t* bytes, uint32_t count) {
-  return at_step(reading_memory, read_memory(remote_, at, bytes, count));
+Result Machine::read(uint32_t at, uint8_t* bytes, uint32_t count, Deadline by) {
+  return at_step(reading_memory, read_memory(remote_, at, bytes, count, by));
 }
 
-Result Machine::write(uint32_t at, const uint8_t* bytes, uint32_t count) {
-  return at_step(writing_memory, write_memory(remote_, at, bytes, count));
+Result Machine::write(uint32_t at, const uint8_t* bytes, uint32_t count, Deadline by) {
+  return at_step(writing_memory, write_memory(remote_, at, bytes, count, by));
 }
 
-Result Machine::resume() {
-  Result result = gdb::resume(remote_);
+Result Machine::resume(Deadline by) {
+  Result result = gdb::resume(remote_, by);
   if (result == ok) stopped_ = false;
   return at_step(resuming, result);
 }
 
-Result Machine::reconnect_if_lost() {
+Result Machine::reconnect_if_lost(Deadline by) {
   if (remote_.fd >= 0 && !remote_.broken) return ok;
   disconnect(remote_);
   remote_.wake_fd = -1;  // on the way out: nothing more to give up for
-  int answer = remote_.answer_ms;
-  remote_.answer_ms = detach_ms;
-  Result result = connect_any();
-  remote_.answer_ms = answer;
-  return result;
+  return connect_any(by);
 }
 
 Result Machine::leave() {
+  if (left_) return leave_result_;
   Result result = ok;
-  if (stopped_) result = reconnect_if_lost();
+  if (stopped_) result = reconnect_if_lost(deadline_after(detach_ms));
   if (result == ok && stopped_) {
     remote_.wake_fd = -1;  // on the way out: nothing more to give up for
-    result = detach(remote_);
+    result = detach(remote_, deadline_after(detach_ms));
     if (result == ok) stopped_ = false;
   }
   disconnect(remote_);
+  left_ = true;
+  leave_result_ = result;
   return result;
 }
 

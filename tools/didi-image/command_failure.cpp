@@ -1,4 +1,4 @@
-#include "failure.h"
+#include "command_failure.h"
 
 #include "report.h"
 

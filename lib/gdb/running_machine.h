@@ -4,7 +4,10 @@
 // from the moment the act that stops it is sent (the connection, the
 // interrupt byte), not when the stub answers, and leaves it running on every
 // way out: a detach under its own short deadline while the connection works,
-// then the close. Each call says which step failed, for the message.
+// then the close. Each operation's deadline is the caller's, passed down to
+// every exchange and every address tried; the ones on the way out (the
+// reconnect, the detach) take their own. Each call says which step failed,
+// for the message.
 #pragma once
 #include <stdint.h>
 
@@ -49,42 +52,55 @@ class Machine {
   // Looks the host up (resolver.h) by the deadline, cut short by the wake
   // descriptor; nothing is connected yet.
   Result look_up(const StubAddress& address, Deadline by = deadline_after(answer_ms));
-  // Connects to the first address found that takes it (the stub stops the
-  // machine for a debugger), asks why it stopped, greets the stub and reads
-  // the mode the machine runs in.
-  Result attach(Mode* mode);
+  // Connects to the first address found that takes it before by (the stub
+  // stops the machine for a debugger: it counts as stopped from the connect
+  // on), asks why it stopped, greets the stub and reads the mode the machine
+  // runs in.
+  Result attach(Mode* mode, Deadline by);
   // Stops it again (the interrupt byte and the stop reply).
-  Result stop();
-  Result read(uint32_t at, uint8_t* bytes, uint32_t count);
-  Result write(uint32_t at, const uint8_t* bytes, uint32_t count);
+  Result stop(Deadline by);
+  Result read(uint32_t at, uint8_t* bytes, uint32_t count, Deadline by);
+  // Every piece's answer counts: one that is not OK fails the write.
+  Result write(uint32_t at, const uint8_t* bytes, uint32_t count, Deadline by);
   // Lets it run on and keeps the connection ("c").
-  Result resume();
-  // A connection that was lost while the machine may be stopped is made
-  // again (within detach_ms), so that the old bytes can go back and the
-  // machine left running: QEMU keeps a machine stopped when its debugger goes.
-  Result reconnect_if_lost();
-  // Detaches if it may be stopped (over a connection made again if it was
-  // lost), then closes; ok when there was nothing to do. A second call does
-  // nothing. The step of the last failure stays as it was.
+  Result resume(Deadline by);
+  // A connection that was lost or given up on while the machine may be
+  // stopped is made again before by, so that the old bytes can go back and
+  // the machine left running: QEMU keeps a machine stopped when its debugger
+  // goes. ok if the connection was whole.
+  Result reconnect_if_lost(Deadline by);
+  // Detaches if it may be stopped (over a connection made again, within
+  // detach_ms, if it was lost; the detach within detach_ms more), then
+  // closes; ok when there was nothing to do. A second call gives the first
+  // one's result and sends nothing, until the machine is stopped again. The
+  // step of the last failure stays as it was.
   Result leave();
 
   // From now on every wait gives up as interrupted while fd is readable
   // (-1: never).
   void wake_on(int fd) { remote_.wake_fd = fd; }
   bool stopped() const { return stopped_; }
+  // Whether the connection was lost or given up on (reconnect_if_lost makes
+  // it again).
+  bool lost() const { return remote_.fd < 0 || remote_.broken; }
+  // Whether the stub answered the last request empty: it does not take it.
+  bool not_taken() const { return remote_.not_taken; }
   // What the last failure could not do, and why, for people.
   const char* what_failed() const { return gdb::what_failed(step_); }
   const char* reason(Result result) const;
 
  private:
   Result at_step(Step step, Result result);
-  Result connect_to(const HostAddress& address);
-  // The first of the addresses found that takes a connection.
-  Result connect_any();
+  Result connect_to(const HostAddress& address, Deadline by);
+  // The first of the addresses found that takes a connection before by.
+  Result connect_any(Deadline by);
 
   Remote remote_;
   HostAddresses found_;
   bool stopped_ = false;
+  bool reached_ = false;  // the last connect_any reached a stub
+  bool left_ = false;     // leave has run since the machine was last stopped
+  Result leave_result_ = ok;
   bool no_description_ = false;
   Step step_ = looking_up;
 };
