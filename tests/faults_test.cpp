@@ -37,10 +37,13 @@ class Faults : public hello_image::Test {
  protected:
   // The same under strace, injecting faults into the syscalls named.
   // LeakSanitizer cannot work under ptrace, and is left out there.
+  // With only_on, only the calls on that file are traced, and so tampered
+  // with: a count of reads then leaves out the dynamic loader's own.
   process::Result injected(const std::vector<std::string>& injections, const std::string& command,
-                           const std::string& keys = "") {
+                           const std::string& keys = "", const std::string& only_on = "") {
     // strace tampers only with the calls it traces.
     std::string traced = "fdatasync,fsync,pwrite64", options;
+    if (!only_on.empty()) options += " -P '" + only_on + "'";
     for (const auto& injection : injections) {
       traced += "," + injection.substr(0, injection.find(':'));
       options += " -e inject=" + injection;
@@ -72,7 +75,7 @@ struct SaveFault {
 class FailedSave : public Injected, public testing::WithParamInterface<SaveFault> {};
 
 TEST_P(FailedSave, SaysWhetherTheOldBytesAreBack) {
-  process::Result r = injected(GetParam().injections, "\"$0\" \"$1\"", hello_keys);
+  process::Result r = injected(GetParam().injections, "\"$0\" \"$1\"", hello_keys, image_);
   EXPECT_EQ(r.status, 2);
   std::string start = "didi: " + image_ + ": cannot save the example string: Input/output error";
   EXPECT_EQ(r.err, start + GetParam().error_end);
