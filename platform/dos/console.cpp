@@ -121,9 +121,9 @@ void make_raw(uint16_t handle, uint16_t info) {
 
 // Keys typed at the console, read from the BIOS and through the PC key map,
 // the PC's letters as the editor's mode takes them; redirected keys are the
-// keypad's codes as they stand. The BIOS gives every
-// key, Ctrl-Break's 0000h among them, to all kernels alike: FreeDOS's console
-// driver, read through DOS, waits for ever behind a 0000h.
+// keypad's codes as they stand. The BIOS gives every key, Ctrl-Break's 0000h
+// among them, to all kernels alike: FreeDOS's console driver, read through
+// DOS, waits for ever behind a 0000h.
 uint16_t console_key() {
   if (console.scan_pending) {
     console.scan_pending = false;
