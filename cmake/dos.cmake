@@ -29,8 +29,11 @@ endif()
 set(DOS_DIR ${PROJECT_SOURCE_DIR}/platform/dos)
 set(DOS_OUT ${PROJECT_BINARY_DIR}/dos)
 # 8086 instructions, small model, no default libraries or stack checks,
-# optimised for size; every warning is an error.
-set(DOS_CXX_FLAGS -zq -0 -ms -bt=dos -zl -s -os -w4 -we)
+# optimised for size, structures packed to the byte; every warning is an
+# error. The 8086 reads a word at any address, and without -zp1 each
+# module's constant arrays start on 16 bytes (DIDI.COM had 11 bytes of
+# padding).
+set(DOS_CXX_FLAGS -zq -0 -ms -bt=dos -zl -s -os -zp1 -w4 -we)
 set(DOS_ASM_FLAGS -zq -0 -we)
 # The core sees the contract and itself; the DOS platform also its own
 # folder and what the platforms share; the test helpers their folder too.

@@ -12,9 +12,9 @@ set(DIDI_CORE_HEADERS contract/address.h contract/console.h contract/memwin.h
 set(DIDI_CORE_INCLUDES contract driver input memfile)
 
 # What every platform's console shares: text output on top of write_out, and
-# the PC's key codes; the Alt keys' letters where the keys come as names
-# (DOS's BIOS gives them as scan codes the editor knows), and the PC's own
-# letters for the digit keys', which DIDI.COM has no room for.
+# the PC's key codes, its own letters for the digit keys' among them; the Alt
+# keys' letters where the keys come as names (DOS's BIOS gives them as scan
+# codes the editor knows).
 set(DIDI_SHARED_SOURCES platform/shared/text.cpp platform/shared/pc_keys.cpp)
-set(DIDI_SHARED_ALT_SOURCES platform/shared/pc_alt_keys.cpp platform/shared/pc_letter_keys.cpp)
+set(DIDI_SHARED_ALT_SOURCES platform/shared/pc_alt_keys.cpp)
 set(DIDI_SHARED_HEADERS platform/shared/commit.h platform/shared/pc_keys.h)

@@ -140,6 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
     cases::Named());
 
 using keypad::enter;
+using keypad::shift;
 const std::string hello_keys = "HELL9" + enter + "200" + enter + "HI" + enter + "x";
 
 image::Bytes memory_with(const std::vector<image::MemoryFile>& files) {
@@ -369,8 +370,11 @@ INSTANTIATE_TEST_SUITE_P(
                    false}),
     cases::Named());
 
-// Keys typed on a PC keyboard reach the editor as the keypad's; redirected
-// keys are the keypad's codes already and pass as they are.
+// Keys typed on a PC keyboard reach the editor as the keypad's, the letters
+// M N O P Q R U V W Z of either case in letter mode as the digit keys that
+// stand for them (in digit mode the editor ignores them); redirected keys
+// are the keypad's codes already and pass as they are, those letters
+// ignored in letter mode too.
 struct PcKeyCase {
   const char* name;
   std::string pc_keys;
@@ -401,7 +405,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "\0\x2aL9G\0\x1c"s + "513\0\x4b"s + "2\0\x1c"s + "HI\0\x38"s + "1\0\x38"s +
                       "X\0\x53\0\x40\0\x48"s},
         PcKeyCase{"keypad_codes_typed", hello_keys, true, hello_keys},
-        PcKeyCase{"redirected_as_they_are", "hell9\r200\rhi\rx", false, "hell9\r200\rhi\rx"}),
+        PcKeyCase{
+            "pc_letters_typed",
+            "hello\r"s + "2MNOPQRUVWZmnopqruvwz00\r" + "MNOPQRUVWZmnopqruvwz\tmz\rx", true,
+            "HELL9" + enter + "200" + enter + "78945612307894561230" + shift + "70" + enter + "X"},
+        PcKeyCase{"redirected_as_they_are", "hell9\r200\rhi\rx", false, "hell9\r200\rhi\rx"},
+        PcKeyCase{"redirected_letters_ignored",
+                  "HELLO" + enter + "200" + enter + "HI" + enter + "x", false,
+                  "HELLO" + enter + "200" + enter + "HI" + enter + "x"}),
     cases::Named());
 
 // Ctrl-Break typed at a wait is one key that the editor ignores and that

@@ -88,10 +88,12 @@ struct DosOnlyRun {
 const DosOnlyRun nul_run = {"NUL", "no keys at all", "DIDI <NUL"};
 
 // The keys as a PC keyboard types them, as the session in docs/dos.md does: small
-// letters and Enter, which the keyboard gives as 0Dh with the scan code 1Ch.
+// letters and Enter, which the keyboard gives as 0Dh with the scan code 1Ch;
+// the o of hello is the digit key 9 in letter mode, and the m in the size is
+// ignored in digit mode. Fifteen keystrokes, as many as the BIOS buffer holds.
 const DosOnlyRun pc_run = {"PC", "saves a string", "KEYS PC.KEY\r\nDIDI"};
 const std::string pc_enter("\0\0\r\x1c", 4);
-const std::string pc_keys = "hell9" + pc_enter + "200" + pc_enter + "hi" + pc_enter + "x";
+const std::string pc_keys = "hello" + pc_enter + "2m00" + pc_enter + "hi" + pc_enter + "x";
 
 // LOADFIX loads the program higher: at 64 KiB below the scanned stretch, at
 // 104 across its start, at 112 and 128 inside it, at 134 across its end.

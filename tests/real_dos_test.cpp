@@ -465,18 +465,20 @@ const std::string dix_keys = "DI" + enter + "200" + enter + "HI" + enter + "x";
 const image::Bytes dix_memory = memory_with({{0x22650, 200, "DIX"}});
 
 // Every key a PC keyboard types into an entry, and an arrow at the last wait;
-// keys holds what the keypad sends for the same keys.
+// keys holds what the keypad sends for the same keys. The letters that the
+// keypad types with its digit keys are those keys in letter mode (o, W) and
+// ignored in digit mode (m).
 DosRun typed_on_the_pc_keyboard() {
   DosRun run;
   run.tag = "PC";
   run.before = memory_with({{0x1D123, 512, "log"}});
   run.in = "-";
-  run.typed = {"tab",     "l",      "9",      "g",         "ret",               // name: log
-               "5",       "1",      "3",      "backspace", "2",   "kp_enter",   // size: 512
-               "h",       "i",      "ctrl-c", "shift-tab", "1",   "shift-tab",  // string: HI1
-               "shift-x", "delete", "f6",     "up"};
+  // The name log, the size 512, the string HI1W, then a key for the last wait.
+  run.typed = {"tab", "l",         "o",       "g",        "ret",    "5",  "m",      "1",
+               "3",   "backspace", "2",       "kp_enter", "h",      "i",  "ctrl-c", "shift-tab",
+               "1",   "shift-tab", "shift-w", "shift-x",  "delete", "f6", "up"};
   run.keys = "\0\x2a"s + "L9G" + enter + "513\0\x4b"s + "2" + enter + "HI\x03\0\x38"s + "1" +
-             "\0\x38"s + "X\0\x53\0\x40\0\x48"s;
+             "\0\x38"s + "3X\0\x53\0\x40\0\x48"s;
   return run;
 }
 

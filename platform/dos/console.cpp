@@ -4,6 +4,7 @@
 #include "console.h"
 
 #include "dos.h"
+#include "get_str.h"
 #include "host.h"
 #include "machine.h"
 #include "memwin.h"
@@ -118,10 +119,11 @@ void make_raw(uint16_t handle, uint16_t info) {
   }
 }
 
-// Keys typed at the console, read from the BIOS and through the PC key map;
-// redirected keys are the keypad's codes as they stand. The BIOS gives every
-// key, Ctrl-Break's 0000h among them, to all kernels alike: FreeDOS's console
-// driver, read through DOS, waits for ever behind a 0000h.
+// Keys typed at the console, read from the BIOS and through the PC key map,
+// the PC's letters as the editor's mode takes them; redirected keys are the
+// keypad's codes as they stand. The BIOS gives every key, Ctrl-Break's 0000h
+// among them, to all kernels alike: FreeDOS's console driver, read through
+// DOS, waits for ever behind a 0000h.
 uint16_t console_key() {
   if (console.scan_pending) {
     console.scan_pending = false;
@@ -129,7 +131,7 @@ uint16_t console_key() {
   }
   uint16_t word = bios_read_key();
   PcKey typed = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)};
-  PcKey key = keypad_key(typed);
+  PcKey key = typed_key(typed, editor.mode);
   console.scan_pending = key.code == 0;
   console.pending_scan = key.scan;
   return key.code;

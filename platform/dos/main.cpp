@@ -14,7 +14,7 @@ namespace {
 const char usage[] =
     "Usage: DIDI [/?]\r\n"
     "Saves an example string in a BASIC memory file.\r\n"
-    "Keys: A-L S T X Y; 0-9 give ZUVWPQRMNO in letter mode, '.' a space.\r\n"
+    "Keys: A-Z; 0-9 give ZUVWPQRMNO in letter mode, '.' a space.\r\n"
     "Enter/F6 ends an entry, Tab case, Shift+Tab mode, Left/Backspace/Del erase.\r\n"
     "Enter, Enter, a key: leave unsaved. Errorlevel 0 saved, 1 refused, 2 failed.\r\n";
 

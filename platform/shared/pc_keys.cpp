@@ -1,5 +1,12 @@
+// The keys of a PC keyboard as the keypad's: what a PC console gives for
+// Enter, Tab, Shift+Tab, Backspace and small letters becomes the keypad's
+// finish, case toggle, mode toggle, erase and letter keys, and in letter mode
+// a letter that the keypad types with a digit key (M N O P Q R U V W Z)
+// becomes that key, so that a PC's own M types M. The handheld's own
+// keyboard sends the keypad's codes, which pass unchanged.
 #include "pc_keys.h"
 
+#include "get_str.h"
 #include "keys.h"
 
 namespace didi {
@@ -9,6 +16,10 @@ struct KeyMapping {
   PcKey typed;
   PcKey keypad;
 };
+
+// The letter each digit key 0..9 stands for in letter mode, as the editor
+// stores it; the tests type each through the editor.
+const char digit_key_letters[] = "ZUVWPQRMNO";
 
 // Every other key, the keypad's own extended keys among them, is unchanged.
 const KeyMapping pc_key_map[] = {
@@ -31,6 +42,17 @@ PcKey keypad_key(PcKey typed) {
     if (m.typed.code == typed.code && m.typed.scan == typed.scan) return m.keypad;
   }
   return typed;
+}
+
+// In digit mode a letter stays itself, and the editor ignores it there.
+PcKey typed_key(PcKey typed, uint8_t mode) {
+  PcKey key = keypad_key(typed);
+  if (mode != letters_upper) return key;
+  uint8_t digit = '0';
+  for (const char* letter = digit_key_letters; *letter != 0; ++letter, ++digit) {
+    if (static_cast<uint8_t>(*letter) == key.code) key.code = digit;
+  }
+  return key;
 }
 
 }  // namespace didi

@@ -37,10 +37,10 @@ struct PcKey {
 PcKey keypad_key(PcKey typed);
 
 // keypad_key, and in letter mode a letter that the keypad types with a digit
-// key (M N O P Q R U V W Z, either case) as that key: the terminal's and the
-// page's PC keyboards (pc_letter_keys.cpp, which DIDI.COM leaves out). mode
-// is the editor's as the key comes (get_str.h: letters_upper for letter mode,
-// either case, or digits_only).
+// key (M N O P Q R U V W Z, either case) as that key: every PC keyboard's, the
+// terminal's, the page's and DIDI.COM's console. mode is the editor's as the
+// key comes (get_str.h: letters_upper for letter mode, either case, or
+// digits_only).
 PcKey typed_key(PcKey typed, uint8_t mode);
 
 // The scan code that Alt with a letter (of either case) or a digit gives

@@ -4,26 +4,35 @@
 namespace didi {
 namespace {
 
+const char line_end[] = "\r\n";
+const uint16_t line_end_length = sizeof line_end - 1;
+
+// Writes the digits of value in decimal.
+void write_decimal(uint16_t value) {
+  char digits[5];
+  char* const end = digits + sizeof digits;
+  char* first = end;
+  do {
+    *--first = static_cast<char>('0' + value % 10);
+    value = static_cast<uint16_t>(value / 10);
+  } while (value != 0);
+  write_out(first, static_cast<uint16_t>(end - first));
+}
+
 // Writes text with its line ends; with a value, each "%u" stands for it.
+// Each case that writes ends the run before it; the others only lengthen it.
 void write_text(const char* text, const uint16_t* value) {
   const char* run = text;
   for (; *text != 0; ++text) {
-    bool line_end = *text == '\n';
-    bool number = value != 0 && text[0] == '%' && text[1] == 'u';
-    if (!line_end && !number) continue;
-    write_out(run, static_cast<uint16_t>(text - run));
-    if (line_end) {
-      write_out("\r\n", 2);
-    } else {
-      char digits[5];
-      uint16_t count = 0;
-      uint16_t rest = *value;
-      do {
-        digits[4 - count++] = static_cast<char>('0' + rest % 10);
-        rest = static_cast<uint16_t>(rest / 10);
-      } while (rest != 0);
-      write_out(digits + 5 - count, count);
+    if (*text == '\n') {
+      write_out(run, static_cast<uint16_t>(text - run));
+      write_out(line_end, line_end_length);
+    } else if (value != 0 && text[0] == '%' && text[1] == 'u') {
+      write_out(run, static_cast<uint16_t>(text - run));
+      write_decimal(*value);
       ++text;
+    } else {
+      continue;
     }
     run = text + 1;
   }
@@ -38,7 +47,7 @@ void putch(char c) {
 
 void puts(const char* text) {
   write_text(text, 0);
-  write_out("\r\n", 2);
+  write_out(line_end, line_end_length);
 }
 
 void printf(const char* format) {
