@@ -69,6 +69,23 @@ TEST_P(Completion, Offers) {
   EXPECT_EQ(complete(GetParam(), folder), GetParam().offered);
 }
 
+// Names an image may hold (didi-image add lays them, with a warning) that
+// the shell would read as commands: offering one must not run it, nor put it
+// on the command line where Enter would.
+class ShellNames : public hello_image::Test {};
+
+TEST_F(ShellNames, AreNeitherRunNorOffered) {
+  REQUIRE_TOOL(access(bash, X_OK) == 0, "SKIPPED: no /bin/bash: the completion is not tried");
+  std::string folder = image_.substr(0, image_.rfind('/'));
+  for (const char* name : {"`:>RAN`", "$(:>RUN)"}) {
+    ASSERT_EQ(process::run({DIDI_IMAGE_BINARY, "add", image_, name, "100"}, "").status, 0);
+  }
+  CompletionCase c{"", "didi-image", {"didi-image", "show", "memory.img", ""}, {}};
+  EXPECT_EQ(complete(c, folder), std::vector<std::string>{"HELLO"});
+  EXPECT_FALSE(std::filesystem::exists(folder + "/RAN"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/RUN"));
+}
+
 const std::vector<std::string> files = {"images", "memory.img", "notes.txt"};
 const std::vector<std::string> nothing = {};
 
