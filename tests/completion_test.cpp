@@ -128,7 +128,24 @@ INSTANTIATE_TEST_SUITE_P(
                        {"didi-image", "show", "--gdb", "127.0.0.1:1234", ""},
                        nothing},
         CompletionCase{
-            "name_to_add", "didi-image", {"didi-image", "add", "memory.img", ""}, nothing}),
+            "name_to_add", "didi-image", {"didi-image", "add", "memory.img", ""}, nothing},
+        // As bash splits them: a word at each '=' and ':'.
+        CompletionCase{"image_after_size_with_equals",
+                       "didi-image",
+                       {"didi-image", "new", "--size", "=", "100", ""},
+                       files},
+        CompletionCase{"image_after_at_with_equals",
+                       "didi-image",
+                       {"didi-image", "add", "--at", "=", "0x1C200", ""},
+                       files},
+        CompletionCase{"size_value_after_equals",
+                       "didi-image",
+                       {"didi-image", "new", "--size", "=", ""},
+                       nothing},
+        CompletionCase{"options_after_a_machine",
+                       "didi-image",
+                       {"didi-image", "--gdb", "127.0.0.1", ":", "1234", "show", "--"},
+                       {"--gdb", "--hex"}}),
     cases::Named());
 
 }  // namespace
