@@ -28,8 +28,8 @@ struct CompletionCase {
 
 const char* const bash = "/bin/bash";
 
-// Runs the program's completion function on words in folder, with
-// didi-image on the PATH; what it offers, sorted.
+// Runs the program's completion function on words in folder, which is
+// also HOME, with didi-image on the PATH; what it offers, sorted.
 std::vector<std::string> complete(const CompletionCase& c, const std::string& folder) {
   std::string program = c.program;
   std::string function = program == "didi" ? "_didi" : "_didi_image";
@@ -38,7 +38,7 @@ std::vector<std::string> complete(const CompletionCase& c, const std::string& fo
       "--norc",
       "--noprofile",
       "-c",
-      "source \"$1\" && cd \"$2\" && PATH=\"$3:$PATH\" && f=$4 && shift 4 && "
+      "source \"$1\" && cd \"$2\" && HOME=\"$2\" && PATH=\"$3:$PATH\" && f=$4 && shift 4 && "
       "COMP_WORDS=(\"$@\") && COMP_CWORD=$(($# - 1)) && $f && "
       "for w in \"${COMPREPLY[@]}\"; do printf '%s\\n' \"$w\"; done",
       "bash",
@@ -129,6 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
                        nothing},
         CompletionCase{
             "name_to_add", "didi-image", {"didi-image", "add", "memory.img", ""}, nothing},
+        CompletionCase{"names_in_an_image_under_home",
+                       "didi-image",
+                       {"didi-image", "show", "~/memory.img", ""},
+                       {"HELLO", "NOTES"}},
         // As bash splits them: a word at each '=' and ':'.
         CompletionCase{"image_after_size_with_equals",
                        "didi-image",
