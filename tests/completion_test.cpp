@@ -60,11 +60,13 @@ class Completion : public hello_image::Test, public testing::WithParamInterface<
 
 TEST_P(Completion, Offers) {
   REQUIRE_TOOL(access(bash, X_OK) == 0, "SKIPPED: no /bin/bash: the completion is not tried");
-  // The folder holds the image (memory.img, HELLO in it), a text file and a
-  // folder; NOTES is laid in the image as well.
+  // The folder holds the image (memory.img, HELLO in it), a copy of it as
+  // it was (my image.img), a text file and a folder; NOTES is laid in the
+  // image as well.
   std::string folder = image_.substr(0, image_.rfind('/'));
   ASSERT_EQ(process::run({DIDI_IMAGE_BINARY, "add", image_, "NOTES", "100"}, "").status, 0);
   process::write_file(folder + "/notes.txt", "text");
+  process::write_file(folder + "/my image.img", before_);
   std::filesystem::create_directory(folder + "/images");
   EXPECT_EQ(complete(GetParam(), folder), GetParam().offered);
 }
@@ -86,7 +88,7 @@ TEST_F(ShellNames, AreNeitherRunNorOffered) {
   EXPECT_FALSE(std::filesystem::exists(folder + "/RUN"));
 }
 
-const std::vector<std::string> files = {"images", "memory.img", "notes.txt"};
+const std::vector<std::string> files = {"images", "memory.img", "my image.img", "notes.txt"};
 const std::vector<std::string> nothing = {};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,6 +96,21 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CompletionCase{"didi_image_file", "didi", {"didi", ""}, files},
         CompletionCase{"didi_file_begun", "didi", {"didi", "me"}, {"memory.img"}},
+        // A name with a space, as typed: escaped, or in quotes.
+        CompletionCase{"didi_file_begun_escaped", "didi", {"didi", "my\\ "}, {"my image.img"}},
+        CompletionCase{"didi_file_begun_quoted", "didi", {"didi", "'my i"}, {"my image.img"}},
+        CompletionCase{"image_begun_escaped",
+                       "didi-image",
+                       {"didi-image", "list", "my\\ im"},
+                       {"my image.img"}},
+        CompletionCase{"image_begun_in_double_quotes",
+                       "didi-image",
+                       {"didi-image", "show", "\"my"},
+                       {"my image.img"}},
+        CompletionCase{"names_in_an_image_written_escaped",
+                       "didi-image",
+                       {"didi-image", "show", "my\\ image.img", ""},
+                       {"HELLO"}},
         CompletionCase{"didi_options", "didi", {"didi", "--"}, {"--gdb", "--help", "--version"}},
         CompletionCase{"didi_gdb_address", "didi", {"didi", "--gdb", ""}, nothing},
         CompletionCase{"didi_after_the_image", "didi", {"didi", "memory.img", ""}, nothing},
