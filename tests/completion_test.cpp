@@ -28,8 +28,8 @@ struct CompletionCase {
 
 const char* const bash = "/bin/bash";
 
-// Runs the program's completion function on words in folder, with
-// didi-image on the PATH; what it offers, sorted.
+// Runs the program's completion function on words in folder, which is
+// also HOME, with didi-image on the PATH; what it offers, sorted.
 std::vector<std::string> complete(const CompletionCase& c, const std::string& folder) {
   std::string program = c.program;
   std::string function = program == "didi" ? "_didi" : "_didi_image";
@@ -38,7 +38,7 @@ std::vector<std::string> complete(const CompletionCase& c, const std::string& fo
       "--norc",
       "--noprofile",
       "-c",
-      "source \"$1\" && cd \"$2\" && PATH=\"$3:$PATH\" && f=$4 && shift 4 && "
+      "source \"$1\" && cd \"$2\" && HOME=\"$2\" && PATH=\"$3:$PATH\" && f=$4 && shift 4 && "
       "COMP_WORDS=(\"$@\") && COMP_CWORD=$(($# - 1)) && $f && "
       "for w in \"${COMPREPLY[@]}\"; do printf '%s\\n' \"$w\"; done",
       "bash",
@@ -60,16 +60,35 @@ class Completion : public hello_image::Test, public testing::WithParamInterface<
 
 TEST_P(Completion, Offers) {
   REQUIRE_TOOL(access(bash, X_OK) == 0, "SKIPPED: no /bin/bash: the completion is not tried");
-  // The folder holds the image (memory.img, HELLO in it), a text file and a
-  // folder; NOTES is laid in the image as well.
+  // The folder holds the image (memory.img, HELLO in it), a copy of it as
+  // it was (my image.img), a text file and a folder; NOTES is laid in the
+  // image as well.
   std::string folder = image_.substr(0, image_.rfind('/'));
   ASSERT_EQ(process::run({DIDI_IMAGE_BINARY, "add", image_, "NOTES", "100"}, "").status, 0);
   process::write_file(folder + "/notes.txt", "text");
+  process::write_file(folder + "/my image.img", before_);
   std::filesystem::create_directory(folder + "/images");
   EXPECT_EQ(complete(GetParam(), folder), GetParam().offered);
 }
 
-const std::vector<std::string> files = {"images", "memory.img", "notes.txt"};
+// Names an image may hold (didi-image add lays them, with a warning) that
+// the shell would read as commands: offering one must not run it, nor put it
+// on the command line where Enter would.
+class ShellNames : public hello_image::Test {};
+
+TEST_F(ShellNames, AreNeitherRunNorOffered) {
+  REQUIRE_TOOL(access(bash, X_OK) == 0, "SKIPPED: no /bin/bash: the completion is not tried");
+  std::string folder = image_.substr(0, image_.rfind('/'));
+  for (const char* name : {"`:>RAN`", "$(:>RUN)"}) {
+    ASSERT_EQ(process::run({DIDI_IMAGE_BINARY, "add", image_, name, "100"}, "").status, 0);
+  }
+  CompletionCase c{"", "didi-image", {"didi-image", "show", "memory.img", ""}, {}};
+  EXPECT_EQ(complete(c, folder), std::vector<std::string>{"HELLO"});
+  EXPECT_FALSE(std::filesystem::exists(folder + "/RAN"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/RUN"));
+}
+
+const std::vector<std::string> files = {"images", "memory.img", "my image.img", "notes.txt"};
 const std::vector<std::string> nothing = {};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,6 +96,21 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CompletionCase{"didi_image_file", "didi", {"didi", ""}, files},
         CompletionCase{"didi_file_begun", "didi", {"didi", "me"}, {"memory.img"}},
+        // A name with a space, as typed: escaped, or in quotes.
+        CompletionCase{"didi_file_begun_escaped", "didi", {"didi", "my\\ "}, {"my image.img"}},
+        CompletionCase{"didi_file_begun_quoted", "didi", {"didi", "'my i"}, {"my image.img"}},
+        CompletionCase{"image_begun_escaped",
+                       "didi-image",
+                       {"didi-image", "list", "my\\ im"},
+                       {"my image.img"}},
+        CompletionCase{"image_begun_in_double_quotes",
+                       "didi-image",
+                       {"didi-image", "show", "\"my"},
+                       {"my image.img"}},
+        CompletionCase{"names_in_an_image_written_escaped",
+                       "didi-image",
+                       {"didi-image", "show", "my\\ image.img", ""},
+                       {"HELLO"}},
         CompletionCase{"didi_options", "didi", {"didi", "--"}, {"--gdb", "--help", "--version"}},
         CompletionCase{"didi_gdb_address", "didi", {"didi", "--gdb", ""}, nothing},
         CompletionCase{"didi_after_the_image", "didi", {"didi", "memory.img", ""}, nothing},
@@ -111,7 +145,28 @@ INSTANTIATE_TEST_SUITE_P(
                        {"didi-image", "show", "--gdb", "127.0.0.1:1234", ""},
                        nothing},
         CompletionCase{
-            "name_to_add", "didi-image", {"didi-image", "add", "memory.img", ""}, nothing}),
+            "name_to_add", "didi-image", {"didi-image", "add", "memory.img", ""}, nothing},
+        CompletionCase{"names_in_an_image_under_home",
+                       "didi-image",
+                       {"didi-image", "show", "~/memory.img", ""},
+                       {"HELLO", "NOTES"}},
+        // As bash splits them: a word at each '=' and ':'.
+        CompletionCase{"image_after_size_with_equals",
+                       "didi-image",
+                       {"didi-image", "new", "--size", "=", "100", ""},
+                       files},
+        CompletionCase{"image_after_at_with_equals",
+                       "didi-image",
+                       {"didi-image", "add", "--at", "=", "0x1C200", ""},
+                       files},
+        CompletionCase{"size_value_after_equals",
+                       "didi-image",
+                       {"didi-image", "new", "--size", "=", ""},
+                       nothing},
+        CompletionCase{"options_after_a_machine",
+                       "didi-image",
+                       {"didi-image", "--gdb", "127.0.0.1", ":", "1234", "show", "--"},
+                       {"--gdb", "--hex"}}),
     cases::Named());
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -75,7 +76,11 @@ struct ResolverCase {
   std::string said;                  // the result, and the addresses found, with the port
   const char* hosts_path = nullptr;  // a file other than one of hosts' text
   bool woken = false;                // the wake descriptor readable from the start
+  bool unreadable = false;           // the hosts file's to root alone, the look-up nobody's
 };
+
+// Who the look-up runs as when the hosts file is unreadable to it.
+constexpr uid_t nobody = 65534;
 
 std::string result_name(gdb::Result result, int error) {
   switch (result) {
@@ -109,6 +114,7 @@ std::string written(const gdb::HostAddress& a) {
 
 // The look-up, in the child: what it gave, in words.
 std::string look_up(const ResolverCase& c) {
+  if (c.unreadable && (setgid(nobody) != 0 || setuid(nobody) != 0)) return "not nobody";
   int wake[2];
   if (pipe(wake) != 0 || (c.woken && write(wake[1], "x", 1) != 1)) return "no wake descriptor";
   gdb::HostAddresses found;
@@ -126,6 +132,7 @@ TEST_P(Resolver, FindsWhatTheWorldSays) {
   const ResolverCase& c = GetParam();
   process::TempDir dir;
   process::write_file(dir.path("hosts"), c.hosts);
+  ASSERT_EQ(chmod(dir.path("hosts").c_str(), c.unreadable ? 0600 : 0644), 0);
   own_names::World world{c.hosts_path ? c.hosts_path : dir.path("hosts"), c.dns};
   own_names::Told told = own_names::run_in(
       world, [&] { return look_up(c); }, hung_ms);
@@ -149,6 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
         ResolverCase{"unknown", hosts_file, Dns::answers, "elsewhere", "not_found"},
         ResolverCase{"localhost_without_the_file", hosts_file, Dns::answers, "localhost",
                      "ok ::1 1234, 127.0.0.1 1234"},
+        ResolverCase{"localhost_with_an_unreadable_hosts_file", hosts_file, Dns::answers,
+                     "localhost", "ok ::1 1234, 127.0.0.1 1234", nullptr, false, true},
         ResolverCase{"more_addresses_than_kept", nine_addresses(), Dns::answers, "many",
                      eight_kept()},
         ResolverCase{"name_past_1023_bytes_of_a_line", long_line(), Dns::answers, "stubhost",

@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,6 +124,19 @@ void run(ares_channel channel, const Query& query) {
   }
 }
 
+// c-ares knows localhost where the hosts file lacks it, but not where the
+// file or /etc/resolv.conf cannot be opened (EACCES): there it fails, and
+// localhost is given here, as the header promises.
+void known_localhost(const char* host, uint16_t port, Answer* answer) {
+  if (answer->result == ok || strcasecmp(host, "localhost") != 0) return;
+  HostAddresses& found = answer->found;
+  found.count = 0;
+  if (numeric("::1", port, &found.at[found.count])) ++found.count;
+  if (numeric("127.0.0.1", port, &found.at[found.count])) ++found.count;
+  answer->result = ok;
+  answer->error = 0;
+}
+
 [[noreturn]] void look_up_in_child(const char* host, uint16_t port, pid_t parent, int out) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(1);  // it went before the line above
@@ -140,6 +154,7 @@ void run(ares_channel channel, const Query& query) {
     query.answer.result = judged(status);
     query.answer.error = -status;
   }
+  known_localhost(host, port, &query.answer);
   ssize_t written = write(out, &query.answer, sizeof query.answer);
   _exit(written == sizeof query.answer ? 0 : 1);
 }

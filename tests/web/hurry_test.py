@@ -257,8 +257,14 @@ class ChangedFileTest(unittest.TestCase):
                 image.seek(0x1C650 + 18)
                 image.write(b"Z")
 
+        def rewritten_past_the_stretch_read(path):
+            with open(path, "r+b") as image:
+                image.seek(0x3F000)  # past what the page reads at the open
+                image.write(b"Z")
+
         cases = [
             ("rewritten", rewritten),
+            ("rewritten past the stretch read", rewritten_past_the_stretch_read),
             ("shortened", lambda path: os.truncate(path, 0x30000)),
             ("gone", os.unlink),
         ]

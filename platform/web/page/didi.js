@@ -162,15 +162,28 @@
     link.removeAttribute("href");
   }
 
-  // Whether the file still holds what was read from it, as far as the page
-  // can tell: Chromium refuses to read a file changed since it was chosen,
-  // Firefox reads what is there now (shorter, or other bytes in the head).
+  // The digests of the file's pieces of 16 MiB from byte `from` on: what the
+  // head read leaves out, for the download's check.
+  async function digests(source, from) {
+    const all = [];
+    for (let at = from; at < source.size; at += 1 << 24) {
+      const piece = await source.slice(at, at + (1 << 24)).arrayBuffer();
+      all.push(new Uint8Array(await crypto.subtle.digest("SHA-256", piece)).join());
+    }
+    return all.join();
+  }
+
+  // Whether the file still holds what was read from it: Chromium refuses to
+  // read a file changed since it was chosen, Firefox reads what is there
+  // now, so the head is compared and the rest's digests (rest: taken as it
+  // was opened; none for the demo).
   async function unchanged(saved) {
     try {
-      const { source, read, size } = saved;
+      const { source, read, size, rest } = saved;
       const head = new Uint8Array(await source.slice(0, read.length).arrayBuffer());
       const last = await source.slice(size - 1, size).arrayBuffer();
-      return last.byteLength === 1 && head.every((byte, i) => byte === read[i]);
+      return last.byteLength === 1 && head.every((byte, i) => byte === read[i]) &&
+        (!rest || (await rest) === (await digests(source, read.length)));
     } catch {
       return false;
     }
@@ -243,8 +256,8 @@
         // the rest of the file as it was.
         const changed = current.image.head.slice();
         places.forEach((place, i) => (changed[place] = bytes[i]));
-        const { name, blob, size, source, read } = current.image;
-        current.saved = { name, size, head: changed, source, read,
+        const { name, blob, size, source, read, rest } = current.image;
+        current.saved = { name, size, head: changed, source, read, rest,
                           blob: new Blob([changed, blob.slice(changed.length)]) };
         current.written = places;
         showMap(changed, current);
@@ -503,7 +516,9 @@
     const reach = Math.min(blob.size, tables.memory_view_start() + tables.memory_view_bytes());
     const head = bytes ? bytes.subarray(0, reach) :
       new Uint8Array(await blob.slice(0, reach).arrayBuffer());
-    return { name, blob, size: blob.size, head, source: blob, read: head };
+    // A read that fails leaves no digests, and the download refused.
+    const rest = bytes ? null : digests(blob, reach).catch(() => "");
+    return { name, blob, size: blob.size, head, source: blob, read: head, rest };
   }
 
   // Opens the image and runs it, unless a later request (stale) has come
