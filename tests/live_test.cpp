@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -275,6 +276,9 @@ struct SignalCase {
   FakeStub::Quirk quirk;
   std::string keys;    // all of them come before the signal
   bool saved = false;  // the string was being written: the save is settled first
+  // The stub takes no detach: the line says so, with status 2, not the
+  // signal.
+  bool not_let_go = false;
 };
 
 class SignalWhileWaiting : public testing::TestWithParam<SignalCase> {};
@@ -288,8 +292,15 @@ TEST_P(SignalWhileWaiting, EndsAtOnceAndLetsGo) {
     process::Result r = didi_in_two_parts(DIDI_BINARY, stub.address(), c.keys, "", [&](pid_t pid) {
       if (pid > 0) kill(pid, signal_number);
     });
-    EXPECT_EQ(r.status, 128 + signal_number) << r.err;
-    // The keys' 1.5 s and the signal's 0.5 s, not a deadline.
+    if (c.not_let_go) {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_NE(r.err.find(": interrupted by a signal; the machine may still be stopped: "),
+                std::string::npos)
+          << r.err;
+    } else {
+      EXPECT_EQ(r.status, 128 + signal_number) << r.err;
+    }
+    // The keys' 1.5 s, the signal's 0.5 s and the detach's 1 s, not a deadline.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
     EXPECT_TRUE(stub.memory() == (c.saved ? hello_saved() : hello_memory()));
     if (c.quirk != FakeStub::silent) {
@@ -300,8 +311,8 @@ TEST_P(SignalWhileWaiting, EndsAtOnceAndLetsGo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Quirks, SignalWhileWaiting,
-    testing::Values(SignalCase{"silent", FakeStub::silent, ""},
-                    SignalCase{"never_acks", FakeStub::never_acks, ""},
+    testing::Values(SignalCase{"silent", FakeStub::silent, "", false, true},
+                    SignalCase{"never_acks", FakeStub::never_acks, "", false, true},
                     SignalCase{"slow_bytes", FakeStub::slow_bytes, ""},
                     // The rest of that answer must not be read as
                     // the detach's.
@@ -521,6 +532,51 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringTheFirstRead,
                                          EndingCase{"sighup", SIGHUP, 2,
                                                     "didi: hung up before the string was saved\n"}),
                          cases::Named());
+
+// A signal that cuts a wait short, then a detach that fails: the line says
+// that the machine may still be stopped (status 2), at didi's save and at
+// didi-image's list as at didi's first read (SignalWhileWaiting's silent
+// stub), where the signal would end the program without a word.
+struct NotLetGoCase {
+  const char* name;
+  FakeStub::Quirk quirk;
+  bool list;          // didi-image list, not didi
+  std::string keys;   // all of them come before the signal
+  std::string error;  // after "PROGRAM: ADDRESS: "
+};
+
+class SignalThenNoDetach : public testing::TestWithParam<NotLetGoCase> {};
+
+TEST_P(SignalThenNoDetach, SaysTheMachineMayBeStopped) {
+  const NotLetGoCase& c = GetParam();
+  FakeStub stub(hello_memory(), c.quirk);
+  stub.never_detach();
+  process::TempDir dir;
+  std::string program = DIDI_BINARY;
+  if (c.list) {  // run as didi is: PROGRAM --gdb ADDRESS
+    program = dir.path("list");
+    process::write_file(program,
+                        std::string("#!/bin/sh\nexec '") + DIDI_IMAGE_BINARY + "' list \"$@\"\n");
+    chmod(program.c_str(), 0755);
+  }
+  process::Result r = didi_in_two_parts(program, stub.address(), c.keys, "", [](pid_t pid) {
+    if (pid > 0) kill(pid, SIGTERM);
+  });
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, std::string(c.list ? "didi-image: " : "didi: ") + stub.address() + ": " +
+                       c.error + "; " + may_be_stopped + "\n");
+  EXPECT_TRUE(stub.memory() == hello_memory());
+}
+
+const std::string cut_short = "interrupted by a signal";
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalThenNoDetach,
+    testing::Values(NotLetGoCase{"list", FakeStub::slow_reads, true, "",
+                                 "cannot read the machine's memory: " + cut_short},
+                    NotLetGoCase{"save", FakeStub::no_stop_reply, false, hello_image::keys,
+                                 "cannot stop the machine: " + cut_short}),
+    cases::Named());
 
 // A hang-up that was ignored when the program started (nohup) does not cut
 // a wait for the stub short: the run goes on.

@@ -50,13 +50,14 @@ class FirstRead : public Taker {
 };
 
 // The failure's line, with the release's where that failed too; a signal
-// that cut the read short acts first.
+// that cut the read short acts first, unless the release failed: then the
+// line says so, with status 2.
 [[noreturn]] void fail_and_leave(MemoryTaken& taken, const char* what, const char* why,
                                  gdb::Result result) {
   char whole[320];
   snprintf(whole, sizeof whole, "%s", why);  // before the release's reason takes its buffer
   const char* not_left = taken.release();
-  if (result == gdb::interrupted) taken.let_signals_act();
+  if (result == gdb::interrupted && not_left == nullptr) taken.let_signals_act();
   if (not_left != nullptr) {
     size_t used = strlen(whole);
     snprintf(whole + used, sizeof whole - used, "; the machine may still be stopped: %s", not_left);
