@@ -56,8 +56,9 @@ class MemoryTaken {
   // Unblocks the ending signals: one that came meanwhile acts now.
   void let_signals_act();
   // Keeps them blocked to the end of the program, the destructor's
-  // included: a release that failed is said, and the status is the
-  // failure's, not a signal's that would end the program without a word.
+  // included: a failure (a release that failed among them) is said, and
+  // the status is the failure's, not a signal's that would end the program
+  // without a word.
   void keep_signals_held() { blocked_ = false; }
 
  private:
