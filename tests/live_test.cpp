@@ -397,10 +397,18 @@ TEST(Live, AddressMustBeHostAndPort) {
   const std::string not_host_and_port = "not HOST:PORT";
   const std::string not_a_port = "the port is not a number from 1 to 65535";
   const std::vector<std::pair<std::string, std::string>> addresses = {
-      {"1234", not_host_and_port},    {"localhost:", not_host_and_port},
-      {":1234", not_host_and_port},   {beyond, not_a_port},
-      {"127.0.0.1:0", not_a_port},    {"127.0.0.1:-1", not_a_port},
-      {"127.0.0.1:http", not_a_port}, {"127.0.0.1:99999999999999999999", not_a_port}};
+      {"1234", not_host_and_port},
+      {"localhost:", not_host_and_port},
+      {":1234", not_host_and_port},
+      {beyond, not_a_port},
+      {"127.0.0.1:0", not_a_port},
+      {"127.0.0.1:-1", not_a_port},
+      {"127.0.0.1:http", not_a_port},
+      {"127.0.0.1:99999999999999999999", not_a_port},
+      // Brackets are [HOST]'s, whole and with a host between them, or none.
+      {"[]:1234", not_host_and_port},
+      {"[::1:1234", not_host_and_port},
+      {"::1]:1234", not_host_and_port}};
   for (const auto& [address, why] : addresses) {
     for (const char* program : {DIDI_BINARY, DIDI_IMAGE_BINARY}) {
       bool didi = program == std::string(DIDI_BINARY);
