@@ -586,6 +586,27 @@ INSTANTIATE_TEST_SUITE_P(
                                  "cannot stop the machine: " + cut_short}),
     cases::Named());
 
+// Ctrl-Z (SIGTSTP) while the machine is stopped for the first read stops
+// the program only once the machine runs again: a program stopped for job
+// control never keeps the machine stopped with it.
+TEST(Live, StopForJobControlWaitsForTheMachineToRun) {
+  FakeStub stub(hello_memory(), FakeStub::slow_reads);
+  bool ran = false;
+  process::Result r =
+      didi_in_two_parts(DIDI_BINARY, stub.address(), hello_image::keys, "", [&](pid_t pid) {
+        if (pid <= 0) return;
+        kill(pid, SIGTSTP);
+        for (int i = 0; i < 1000 && !ran; ++i) {  // until it runs, or 10 s
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          ran = !stub.left_stopped();
+        }
+        kill(pid, SIGCONT);
+      });
+  EXPECT_TRUE(ran) << "the machine stayed stopped while the program was";
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(stub.memory() == hello_saved());
+}
+
 // A hang-up that was ignored when the program started (nohup) does not cut
 // a wait for the stub short: the run goes on.
 TEST(Live, IgnoredHangUpDuringTheReadIsIgnored) {
