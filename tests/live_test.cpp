@@ -550,7 +550,7 @@ struct NotLetGoCase {
   FakeStub::Quirk quirk;
   bool list;          // didi-image list, not didi
   std::string keys;   // all of them come before the signal
-  std::string error;  // after "PROGRAM: ADDRESS: "
+  std::string error;  // after "PROGRAM: ADDRESS: ", before the detach's failure
 };
 
 class SignalThenNoDetach : public testing::TestWithParam<NotLetGoCase> {};
@@ -572,18 +572,21 @@ TEST_P(SignalThenNoDetach, SaysTheMachineMayBeStopped) {
   });
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, std::string(c.list ? "didi-image: " : "didi: ") + stub.address() + ": " +
-                       c.error + "; " + may_be_stopped + "\n");
+                       c.error + may_be_stopped + "\n");
   EXPECT_TRUE(stub.memory() == hello_memory());
 }
 
-const std::string cut_short = "interrupted by a signal";
+const std::string cut_short = "interrupted by a signal; ";
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, SignalThenNoDetach,
     testing::Values(NotLetGoCase{"list", FakeStub::slow_reads, true, "",
                                  "cannot read the machine's memory: " + cut_short},
                     NotLetGoCase{"save", FakeStub::no_stop_reply, false, hello_image::keys,
-                                 "cannot stop the machine: " + cut_short}),
+                                 "cannot stop the machine: " + cut_short},
+                    // The read is done in some 20 ms: the signal comes in
+                    // the detach's 1 s.
+                    NotLetGoCase{"list_at_the_detach", FakeStub::none, true, "", ""}),
     cases::Named());
 
 // Ctrl-Z (SIGTSTP) while the machine is stopped for the first read stops
