@@ -589,23 +589,33 @@ INSTANTIATE_TEST_SUITE_P(
                     NotLetGoCase{"list_at_the_detach", FakeStub::none, true, "", ""}),
     cases::Named());
 
+// Whether the process is stopped (by a signal of job control).
+bool is_stopped(pid_t pid) {
+  std::string stat = process::read_file("/proc/" + std::to_string(pid) + "/stat");
+  size_t end = stat.rfind(')');
+  return end != std::string::npos && stat.compare(end, 3, ") T") == 0;
+}
+
 // Ctrl-Z (SIGTSTP) while the machine is stopped for the first read stops
 // the program only once the machine runs again: a program stopped for job
 // control never keeps the machine stopped with it.
 TEST(Live, StopForJobControlWaitsForTheMachineToRun) {
   FakeStub stub(hello_memory(), FakeStub::slow_reads);
-  bool ran = false;
+  bool ran = false, stopped = false;
   process::Result r =
       didi_in_two_parts(DIDI_BINARY, stub.address(), hello_image::keys, "", [&](pid_t pid) {
         if (pid <= 0) return;
         kill(pid, SIGTSTP);
-        for (int i = 0; i < 1000 && !ran; ++i) {  // until it runs, or 10 s
+        for (int i = 0; i < 1000 && !stopped; ++i) {  // until it has stopped, or 10 s
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
-          ran = !stub.left_stopped();
+          if (!ran) ran = !stub.left_stopped();
+          stopped = is_stopped(pid);
         }
+        if (!ran) ran = !stub.left_stopped();
         kill(pid, SIGCONT);
       });
   EXPECT_TRUE(ran) << "the machine stayed stopped while the program was";
+  EXPECT_TRUE(stopped) << "the program never stopped";
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(stub.memory() == hello_saved());
 }
