@@ -200,9 +200,12 @@ const std::string put_back = "; the old bytes were put back";
 const std::string not_put_back =
     "; the old bytes could not be put back: the data area may hold part of the string";
 const std::string wrong = "the string did not read back as written";
+// The machine written, no longer behind the address, is not let go: QEMU
+// keeps a machine stopped when its debugger goes.
 const std::string elsewhere =
     "the connection to the debugging stub was lost; the old bytes were not put back: the machine "
-    "behind the address is not the one written";
+    "behind the address is not the one written; the machine may still be stopped: it no longer "
+    "answers at the address";
 
 // Machines that answer a reconnect in place of the one written: one whose
 // memory is all other bytes, one whose memory file has another name and the

@@ -71,6 +71,9 @@ void check(MemoryTaken& taken, gdb::Result result) {
 }
 
 const char other_machine[] = "the machine behind the address is not the one written";
+// The machine written, once another answers in its place: the detach went
+// to that other one, and QEMU keeps a machine stopped when its debugger goes.
+const char written_out_of_reach[] = "it no longer answers at the address";
 
 class LiveStore : public SaveStore {
  public:
@@ -129,7 +132,11 @@ class LiveStore : public SaveStore {
     return same_machine(runs) && reads_back(runs);
   }
 
-  const char* give_back() override { return leave_machine(); }
+  const char* give_back() override {
+    const char* not_left = leave_machine();
+    if (not_left == nullptr && not_put_back == other_machine) return written_out_of_reach;
+    return not_left;
+  }
 
  private:
   bool done(gdb::Result result, const char* step = nullptr) {
