@@ -601,12 +601,14 @@ bool is_stopped(pid_t pid) {
 
 // Ctrl-Z (SIGTSTP) while the machine is stopped for the first read stops
 // the program only once the machine runs again: a program stopped for job
-// control never keeps the machine stopped with it.
+// control never keeps the machine stopped with it. The keys come after the
+// pause, so that the program is still there to be stopped however late the
+// signal comes.
 TEST(Live, StopForJobControlWaitsForTheMachineToRun) {
   FakeStub stub(hello_memory(), FakeStub::slow_reads);
   bool ran = false, stopped = false;
   process::Result r =
-      didi_in_two_parts(DIDI_BINARY, stub.address(), hello_image::keys, "", [&](pid_t pid) {
+      didi_in_two_parts(DIDI_BINARY, stub.address(), "", hello_image::keys, [&](pid_t pid) {
         if (pid <= 0) return;
         kill(pid, SIGTSTP);
         for (int i = 0; i < 1000 && !stopped; ++i) {  // until it has stopped, or 10 s
