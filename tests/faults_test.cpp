@@ -144,6 +144,24 @@ pid_t pid_in(const std::string& path) {
   return -1;
 }
 
+// A signal sent while add's write fails and its old bytes cannot go back
+// waits for the line that says so: status 2, not the signal's.
+TEST_F(Injected, SignalDuringAFailedAddWaitsForItsLine) {
+  std::thread send([this] {
+    pid_t pid = pid_in(image_ + ".pid");
+    usleep(400 * 1000);  // inside the first slowed sync
+    if (pid > 0) kill(pid, SIGTERM);
+  });
+  process::Result r = injected({"fdatasync:error=EIO:delay_enter=1000000"},
+                               "sh -c 'echo $$ >\"$1.pid\"; exec \"$2\" add \"$1\" DATA 100 --at "
+                               "0x1D000' \"$0\" \"$1\" \"$2\"");
+  send.join();
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "didi-image: " + image_ +
+                       ": cannot write the memory file: Input/output error; the old bytes could "
+                       "not be put back: the image may hold part of the memory file\n");
+}
+
 // A hang-up while the string is being synced acts once it is on storage:
 // the run has succeeded.
 TEST_F(Injected, HangUpDuringTheSyncAfterTheWrite) {

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -199,9 +200,12 @@ const std::string put_back = "; the old bytes were put back";
 const std::string not_put_back =
     "; the old bytes could not be put back: the data area may hold part of the string";
 const std::string wrong = "the string did not read back as written";
+// The machine written, no longer behind the address, is not let go: QEMU
+// keeps a machine stopped when its debugger goes.
 const std::string elsewhere =
     "the connection to the debugging stub was lost; the old bytes were not put back: the machine "
-    "behind the address is not the one written";
+    "behind the address is not the one written; the machine may still be stopped: it no longer "
+    "answers at the address";
 
 // Machines that answer a reconnect in place of the one written: one whose
 // memory is all other bytes, one whose memory file has another name and the
@@ -275,6 +279,9 @@ struct SignalCase {
   FakeStub::Quirk quirk;
   std::string keys;    // all of them come before the signal
   bool saved = false;  // the string was being written: the save is settled first
+  // The stub takes no detach: the line says so, with status 2, not the
+  // signal.
+  bool not_let_go = false;
 };
 
 class SignalWhileWaiting : public testing::TestWithParam<SignalCase> {};
@@ -288,8 +295,15 @@ TEST_P(SignalWhileWaiting, EndsAtOnceAndLetsGo) {
     process::Result r = didi_in_two_parts(DIDI_BINARY, stub.address(), c.keys, "", [&](pid_t pid) {
       if (pid > 0) kill(pid, signal_number);
     });
-    EXPECT_EQ(r.status, 128 + signal_number) << r.err;
-    // The keys' 1.5 s and the signal's 0.5 s, not a deadline.
+    if (c.not_let_go) {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_NE(r.err.find(": interrupted by a signal; the machine may still be stopped: "),
+                std::string::npos)
+          << r.err;
+    } else {
+      EXPECT_EQ(r.status, 128 + signal_number) << r.err;
+    }
+    // The keys' 1.5 s, the signal's 0.5 s and the detach's 1 s, not a deadline.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
     EXPECT_TRUE(stub.memory() == (c.saved ? hello_saved() : hello_memory()));
     if (c.quirk != FakeStub::silent) {
@@ -300,8 +314,8 @@ TEST_P(SignalWhileWaiting, EndsAtOnceAndLetsGo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Quirks, SignalWhileWaiting,
-    testing::Values(SignalCase{"silent", FakeStub::silent, ""},
-                    SignalCase{"never_acks", FakeStub::never_acks, ""},
+    testing::Values(SignalCase{"silent", FakeStub::silent, "", false, true},
+                    SignalCase{"never_acks", FakeStub::never_acks, "", false, true},
                     SignalCase{"slow_bytes", FakeStub::slow_bytes, ""},
                     // The rest of that answer must not be read as
                     // the detach's.
@@ -386,10 +400,18 @@ TEST(Live, AddressMustBeHostAndPort) {
   const std::string not_host_and_port = "not HOST:PORT";
   const std::string not_a_port = "the port is not a number from 1 to 65535";
   const std::vector<std::pair<std::string, std::string>> addresses = {
-      {"1234", not_host_and_port},    {"localhost:", not_host_and_port},
-      {":1234", not_host_and_port},   {beyond, not_a_port},
-      {"127.0.0.1:0", not_a_port},    {"127.0.0.1:-1", not_a_port},
-      {"127.0.0.1:http", not_a_port}, {"127.0.0.1:99999999999999999999", not_a_port}};
+      {"1234", not_host_and_port},
+      {"localhost:", not_host_and_port},
+      {":1234", not_host_and_port},
+      {beyond, not_a_port},
+      {"127.0.0.1:0", not_a_port},
+      {"127.0.0.1:-1", not_a_port},
+      {"127.0.0.1:http", not_a_port},
+      {"127.0.0.1:99999999999999999999", not_a_port},
+      // Brackets are [HOST]'s, whole and with a host between them, or none.
+      {"[]:1234", not_host_and_port},
+      {"[::1:1234", not_host_and_port},
+      {"::1]:1234", not_host_and_port}};
   for (const auto& [address, why] : addresses) {
     for (const char* program : {DIDI_BINARY, DIDI_IMAGE_BINARY}) {
       bool didi = program == std::string(DIDI_BINARY);
@@ -521,6 +543,87 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringTheFirstRead,
                                          EndingCase{"sighup", SIGHUP, 2,
                                                     "didi: hung up before the string was saved\n"}),
                          cases::Named());
+
+// A signal that cuts a wait short, then a detach that fails: the line says
+// that the machine may still be stopped (status 2), at didi's save and at
+// didi-image's list as at didi's first read (SignalWhileWaiting's silent
+// stub), where the signal would end the program without a word.
+struct NotLetGoCase {
+  const char* name;
+  FakeStub::Quirk quirk;
+  bool list;          // didi-image list, not didi
+  std::string keys;   // all of them come before the signal
+  std::string error;  // after "PROGRAM: ADDRESS: ", before the detach's failure
+};
+
+class SignalThenNoDetach : public testing::TestWithParam<NotLetGoCase> {};
+
+TEST_P(SignalThenNoDetach, SaysTheMachineMayBeStopped) {
+  const NotLetGoCase& c = GetParam();
+  FakeStub stub(hello_memory(), c.quirk);
+  stub.never_detach();
+  process::TempDir dir;
+  std::string program = DIDI_BINARY;
+  if (c.list) {  // run as didi is: PROGRAM --gdb ADDRESS
+    program = dir.path("list");
+    process::write_file(program,
+                        std::string("#!/bin/sh\nexec '") + DIDI_IMAGE_BINARY + "' list \"$@\"\n");
+    chmod(program.c_str(), 0755);
+  }
+  process::Result r = didi_in_two_parts(program, stub.address(), c.keys, "", [](pid_t pid) {
+    if (pid > 0) kill(pid, SIGTERM);
+  });
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, std::string(c.list ? "didi-image: " : "didi: ") + stub.address() + ": " +
+                       c.error + may_be_stopped + "\n");
+  EXPECT_TRUE(stub.memory() == hello_memory());
+}
+
+const std::string cut_short = "interrupted by a signal; ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalThenNoDetach,
+    testing::Values(NotLetGoCase{"list", FakeStub::slow_reads, true, "",
+                                 "cannot read the machine's memory: " + cut_short},
+                    NotLetGoCase{"save", FakeStub::no_stop_reply, false, hello_image::keys,
+                                 "cannot stop the machine: " + cut_short},
+                    // The read is done in some 20 ms: the signal comes in
+                    // the detach's 1 s.
+                    NotLetGoCase{"list_at_the_detach", FakeStub::none, true, "", ""}),
+    cases::Named());
+
+// Whether the process is stopped (by a signal of job control).
+bool is_stopped(pid_t pid) {
+  std::string stat = process::read_file("/proc/" + std::to_string(pid) + "/stat");
+  size_t end = stat.rfind(')');
+  return end != std::string::npos && stat.compare(end, 3, ") T") == 0;
+}
+
+// Ctrl-Z (SIGTSTP) while the machine is stopped for the first read stops
+// the program only once the machine runs again: a program stopped for job
+// control never keeps the machine stopped with it. The keys come after the
+// pause, so that the program is still there to be stopped however late the
+// signal comes.
+TEST(Live, StopForJobControlWaitsForTheMachineToRun) {
+  FakeStub stub(hello_memory(), FakeStub::slow_reads);
+  bool ran = false, stopped = false;
+  process::Result r =
+      didi_in_two_parts(DIDI_BINARY, stub.address(), "", hello_image::keys, [&](pid_t pid) {
+        if (pid <= 0) return;
+        kill(pid, SIGTSTP);
+        for (int i = 0; i < 1000 && !stopped; ++i) {  // until it has stopped, or 10 s
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          if (!ran) ran = !stub.left_stopped();
+          stopped = is_stopped(pid);
+        }
+        if (!ran) ran = !stub.left_stopped();
+        kill(pid, SIGCONT);
+      });
+  EXPECT_TRUE(ran) << "the machine stayed stopped while the program was";
+  EXPECT_TRUE(stopped) << "the program never stopped";
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(stub.memory() == hello_saved());
+}
 
 // A hang-up that was ignored when the program started (nohup) does not cut
 // a wait for the stub short: the run goes on.

@@ -23,9 +23,14 @@ const char* parse_stub_address(const char* text, StubAddress* address) {
   const char* colon = strrchr(text, ':');
   if (colon == nullptr || colon == text || colon[1] == 0) return "not HOST:PORT";
   size_t length = static_cast<size_t>(colon - text);
-  if (text[0] == '[' && length > 2 && text[length - 1] == ']') {
+  if (text[0] == '[') {  // [HOST]:PORT: both brackets, and a host between them
+    if (length <= 2 || text[length - 1] != ']') return "not HOST:PORT";
     ++text;
     length -= 2;
+  }
+  // No host has a bracket: one left over would be looked up as a name.
+  if (memchr(text, '[', length) != nullptr || memchr(text, ']', length) != nullptr) {
+    return "not HOST:PORT";
   }
   if (length >= sizeof address->host) return "the host name is too long";
   if (!is_port(colon + 1)) return "the port is not a number from 1 to 65535";

@@ -28,6 +28,20 @@ int ending_signal_alarm() {
   return fd;
 }
 
+// The ending signals and Ctrl-Z's SIGTSTP: a program stopped for job
+// control while it holds the memory would keep the machine stopped, or the
+// image locked, for as long as it stays stopped. Made once.
+const sigset_t& held_set() {
+  static sigset_t set;
+  static bool made = false;
+  if (!made) {
+    set = ending_set();
+    sigaddset(&set, SIGTSTP);
+    made = true;
+  }
+  return set;
+}
+
 int64_t now_ns() {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -42,7 +56,7 @@ int MemoryTaken::wake_fd_for_a_long_wait() {
 
 MemoryTaken::MemoryTaken(Taker& taker, int limit_ms, Waits waits)
     : taker_(taker), wake_fd_(-1), deadline_ns_(0), limit_ms_(limit_ms) {
-  sigprocmask(SIG_BLOCK, &ending_set(), nullptr);
+  sigprocmask(SIG_BLOCK, &held_set(), nullptr);
   if (waits == cut_short_by_signals) wake_fd_ = ending_signal_alarm();
   // An image's change has no deadline of its own (its waits are the
   // kernel's), and its run pays for no clock.
@@ -65,7 +79,7 @@ const char* MemoryTaken::release() {
 void MemoryTaken::let_signals_act() {
   if (!blocked_) return;
   blocked_ = false;
-  sigprocmask(SIG_UNBLOCK, &ending_set(), nullptr);
+  sigprocmask(SIG_UNBLOCK, &held_set(), nullptr);
 }
 
 }  // namespace didi

@@ -1,6 +1,7 @@
 // Memory taken, held as a lock file is held: made before the act that takes
 // the memory (the image's flock, the connect to a stub), it owns all that
-// must be undone or bounded while it is held: the ending signals blocked,
+// must be undone or bounded while it is held: the ending signals blocked
+// (and SIGTSTP, so that Ctrl-Z stops the program only once it is let go),
 // the wake descriptor that cuts a wait short while one a user sends is
 // pending, one deadline for the whole operation, and the taker (the image
 // locked, the machine stopped). Its release gives the memory back once,
@@ -55,6 +56,11 @@ class MemoryTaken {
   const char* release();
   // Unblocks the ending signals: one that came meanwhile acts now.
   void let_signals_act();
+  // Keeps them blocked to the end of the program, the destructor's
+  // included: a failure (a release that failed among them) is said, and
+  // the status is the failure's, not a signal's that would end the program
+  // without a word.
+  void keep_signals_held() { blocked_ = false; }
 
  private:
   Taker& taker_;

@@ -50,13 +50,14 @@ class FirstRead : public Taker {
 };
 
 // The failure's line, with the release's where that failed too; a signal
-// that cut the read short acts first.
+// that cut the read short acts first, unless the release failed: then the
+// line says so, with status 2.
 [[noreturn]] void fail_and_leave(MemoryTaken& taken, const char* what, const char* why,
                                  gdb::Result result) {
   char whole[320];
   snprintf(whole, sizeof whole, "%s", why);  // before the release's reason takes its buffer
   const char* not_left = taken.release();
-  if (result == gdb::interrupted) taken.let_signals_act();
+  if (result == gdb::interrupted && not_left == nullptr) taken.let_signals_act();
   if (not_left != nullptr) {
     size_t used = strlen(whole);
     snprintf(whole + used, sizeof whole - used, "; the machine may still be stopped: %s", not_left);
@@ -70,6 +71,9 @@ void check(MemoryTaken& taken, gdb::Result result) {
 }
 
 const char other_machine[] = "the machine behind the address is not the one written";
+// The machine written, once another answers in its place: the detach went
+// to that other one, and QEMU keeps a machine stopped when its debugger goes.
+const char written_out_of_reach[] = "it no longer answers at the address";
 
 class LiveStore : public SaveStore {
  public:
@@ -128,7 +132,11 @@ class LiveStore : public SaveStore {
     return same_machine(runs) && reads_back(runs);
   }
 
-  const char* give_back() override { return leave_machine(); }
+  const char* give_back() override {
+    const char* not_left = leave_machine();
+    if (not_left == nullptr && not_put_back == other_machine) return written_out_of_reach;
+    return not_left;
+  }
 
  private:
   bool done(gdb::Result result, const char* step = nullptr) {

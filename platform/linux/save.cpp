@@ -36,7 +36,8 @@ Outcome save(SaveStore& store, MemoryTaken& taken, FarAddress dest, const char* 
 }
 
 void say_outcome(const SaveStore& store, MemoryTaken& taken, const Outcome& outcome) {
-  if (outcome.interrupted) taken.let_signals_act();
+  // A machine that may still be stopped is said, whatever the signal.
+  if (outcome.interrupted && outcome.not_given_back[0] == 0) taken.let_signals_act();
   switch (outcome.kind) {
     case Outcome::nothing_written:
       fail(store, outcome, "");

@@ -44,7 +44,8 @@ class SaveStore : public Store<LinearAddress>, public MemoryNow {
 Outcome save(SaveStore& store, MemoryTaken& taken, FarAddress dest, const char* text);
 
 // Says the outcome: a failure ends the process with status 2 (a signal
-// that cut a wait short acts first); a save marks the commit point, and a
+// that cut a wait short acts first, unless the machine may still be
+// stopped: that is said); a save marks the commit point, and a
 // machine that may still be stopped after it is said. Then a signal that
 // came meanwhile acts.
 void say_outcome(const SaveStore& store, MemoryTaken& taken, const Outcome& outcome);

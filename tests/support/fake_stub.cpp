@@ -298,7 +298,7 @@ void FakeStub::talk(int fd) {
         if (hung_up_) return;  // what the debugger sent meanwhile is not taken
         continue;
       }
-      if (quirk_ == never_detaches && request == "D") continue;
+      if ((quirk_ == never_detaches || never_detach_) && request == "D") continue;
       if (quirk_ == nacks_resume && request == "c") {
         send_all(fd, "-");
         continue;

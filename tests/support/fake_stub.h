@@ -90,6 +90,9 @@ class FakeStub {
   // The memory of the machine that other_machine_behind puts behind the
   // address.
   void behind_the_address_later(image::Bytes memory);
+  // From now on the detach is taken as never_detaches takes it, whatever
+  // the quirk: a stub that misbehaves first and then is never let go of.
+  void never_detach() { never_detach_ = true; }
 
  private:
   void serve();
@@ -117,6 +120,7 @@ class FakeStub {
   bool elsewhere_ = false;  // other_machine_behind: the other machine answers
   image::Bytes other_;
   int connections_ = 0, detaches_ = 0;
+  std::atomic<bool> never_detach_{false};
   int bad_resends_ = 0;     // still to be sent with a bad checksum
   std::string good_reply_;  // sent once the bad resends are spent
   image::Bytes before_;     // refuses_put_back: memory before the first write

@@ -117,10 +117,11 @@ void ImageFile::write(uint32_t at, const uint8_t* data, uint32_t count) {
   AddStore store(fd_, is_file_);
   const didi::Piece runs[didi::max_pieces] = {{{at}, data, count}, {{at + count}, data + count, 0}};
   std::vector<uint8_t> old(count);
-  didi::Outcome outcome = [&] {
-    didi::MemoryTaken taken(store, 0, didi::MemoryTaken::not_cut_short);
-    return didi::change_in_place(store, taken, runs, old.data(), old.size());
-  }();
+  didi::MemoryTaken taken(store, 0, didi::MemoryTaken::not_cut_short);
+  didi::Outcome outcome = didi::change_in_place(store, taken, runs, old.data(), old.size());
+  // A failure's line comes first, with its status: a signal that came
+  // meanwhile never acts. After a change, it acts as add returns.
+  if (outcome.kind != didi::Outcome::written) taken.keep_signals_held();
   const char* what = "cannot write the memory file";
   if (outcome.kind == didi::Outcome::not_put_back) {
     fail(path_, what,

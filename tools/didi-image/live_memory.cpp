@@ -23,10 +23,12 @@ class Stopped : public didi::Taker {
   gdb::Machine& machine_;
 };
 
-// The failure's line, with the release's where that failed too.
+// The failure's line, with the release's where that failed too (then a
+// signal that came meanwhile never acts: the line and status 2 say it).
 [[noreturn]] void fail_and_leave(didi::MemoryTaken& taken, const std::string& address,
                                  const std::string& what, std::string why) {
   if (const char* not_left = taken.release()) {
+    taken.keep_signals_held();
     why += std::string("; ") + may_be_stopped + ": " + not_left;
   }
   fail(address, what, why);
@@ -64,6 +66,9 @@ image::Bytes live_memory(const std::string& address) {
   image::Bytes bytes(reach_start + reach_bytes, 0);
   check(taken, machine, address,
         machine.read(reach_start, bytes.data() + reach_start, reach_bytes, by));
-  if (const char* not_left = taken.release()) fail(address, may_be_stopped, not_left);
+  if (const char* not_left = taken.release()) {
+    taken.keep_signals_held();
+    fail(address, may_be_stopped, not_left);
+  }
   return bytes;
 }
