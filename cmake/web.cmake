@@ -85,7 +85,12 @@ add_custom_command(OUTPUT ${WEB_OUT}/demo.img
           ${WEB_OUT}/demo.img
   DEPENDS didi-image ${PROJECT_SOURCE_DIR}/scripts/make_demo_image.sh VERBATIM)
 
-set(page_sources ${WEB_DIR}/page/didi.html ${WEB_DIR}/page/didi.css ${WEB_DIR}/page/didi.js)
+# The script's parts, in the order didi.html names them, which make_page.py
+# follows.
+set(page_scripts page screen runs image keys requests map start)
+list(TRANSFORM page_scripts PREPEND ${WEB_DIR}/page/)
+list(TRANSFORM page_scripts APPEND .js)
+set(page_sources ${WEB_DIR}/page/didi.html ${WEB_DIR}/page/didi.css ${page_scripts})
 add_custom_command(OUTPUT ${DIDI_WEB_PAGE}
   COMMAND ${Python3_EXECUTABLE} ${WEB_DIR}/make_page.py --page ${WEB_DIR}/page/didi.html
           --dialogue ${WEB_OUT}/didi.wasm --map ${WEB_OUT}/map.wasm --demo ${WEB_OUT}/demo.img

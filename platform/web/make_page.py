@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Makes the one-file page: the page's HTML with its style sheet and script
-inlined, without their comments and indents; the dialogue's module in
-base64, the map's gzipped and in base64; and the demo image as its size and
-its stretches of bytes other than zero (it has 39): unzipping the whole MiB
-held up the first prompt by 5 ms.
+"""Makes the one-file page: the page's HTML with its style sheet and its
+script inlined, without their comments and indents, the script's parts
+joined, in the order the page names them, into one strict closure; the
+dialogue's module in base64, the map's gzipped and in base64; and the demo
+image as its size and its stretches of bytes other than zero (it has 39):
+unzipping the whole MiB held up the first prompt by 5 ms.
 The page's policy allows that one style and that one script by their hashes,
 and nothing else inline. The same inputs give the same bytes."""
 import argparse
@@ -45,6 +46,24 @@ def script_text(text):
     return "\n".join(line for line in lines if line and not line.startswith("//")) + "\n"
 
 
+# The page names its script's parts in one run of script elements, a line
+# each; inlined, they become one script, in one closure, so that none of
+# their names is global.
+SCRIPT_PARTS = re.compile(r'(?:<script src="[a-z_]+\.js"></script>\n)+')
+SCRIPT_PART = re.compile(r'<script src="([a-z_]+\.js)"></script>')
+CLOSURE_START = '"use strict";\n(() => {\n'
+CLOSURE_END = "})();\n"
+
+
+def script_parts(html, where):
+    """The run of script elements naming the script's parts, and the parts'
+    names in order."""
+    runs = SCRIPT_PARTS.findall(html)
+    if len(runs) != 1 or html.count("<script src=") != runs[0].count("<script src="):
+        raise SystemExit(f"make_page: {where}: expected the script's parts in one run of elements")
+    return runs[0], SCRIPT_PART.findall(runs[0])
+
+
 def style_text(text):
     """The style sheet without its comments and indents."""
     text = re.sub(r"/\*.*?\*/", "", text, flags=re.S)
@@ -70,12 +89,14 @@ def main():
     html = page.read_text(encoding="utf-8")
     demo = pathlib.Path(args.demo).read_bytes()
     style = "\n" + style_text((page.parent / "didi.css").read_text(encoding="utf-8"))
-    script = "\n" + script_text((page.parent / "didi.js").read_text(encoding="utf-8"))
+    elements, names = script_parts(html, args.page)
+    texts = (script_text((page.parent / name).read_text(encoding="utf-8")) for name in names)
+    script = "\n" + CLOSURE_START + "".join(texts) + CLOSURE_END
     parts = {
         "@STYLE_HASH@": source_hash(style),
         "@SCRIPT_HASH@": source_hash(script),
         '<link rel="stylesheet" href="didi.css">': "<style>" + style + "</style>",
-        '<script src="didi.js"></script>': "<script>" + script + "</script>",
+        elements: "<script>" + script + "</script>\n",
         "@DIALOGUE_MODULE@": base64.b64encode(pathlib.Path(args.dialogue).read_bytes()).decode(),
         "@MAP_MODULE@": gzipped(pathlib.Path(args.map).read_bytes()),
         "@DEMO_IMAGE@": pieces(demo),

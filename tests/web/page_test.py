@@ -703,7 +703,8 @@ class AccessibilityTest(unittest.TestCase):
 
 class PolicyTest(unittest.TestCase):
     """The page's policy allows its one script and its one style by their
-    hashes and nothing else, and the page runs under it with no violation."""
+    hashes and nothing else, and the page runs under it with no violation;
+    none of the script's names is global."""
 
     def policy(self, html):
         found = re.search(r'http-equiv="Content-Security-Policy" content="([^"]*)"', html)
@@ -741,6 +742,32 @@ class PolicyTest(unittest.TestCase):
         finally:
             if watching:
                 BROWSER.forget_on_every_page(watch)
+
+    def test_no_name_of_the_script_is_global(self):
+        # The script's parts run in one closure (make_page.py): none of the
+        # names they declare is seen from the page's global scope, which has
+        # only a blank page's and its elements' by their ids. Marionette's
+        # scripts see the page's DOM, not its globals.
+        if ARGS.engine != "chromium":
+            self.skipTest("the page's globals are out of the driver's sight")
+        names = sorted(script_names())
+        element = "typeof {0} === 'undefined' || {0} === document.getElementById('{0}')"
+        kinds = "[" + ", ".join(f"{element.format(name)} ? 'undefined' : typeof {name}"
+                                for name in names) + "]"
+        BROWSER.open("about:blank")
+        blank = dict(zip(names, BROWSER.evaluate(kinds)))
+        Page()
+        self.assertEqual(dict(zip(names, BROWSER.evaluate(kinds))), blank)
+
+
+def script_names():
+    """The names the script's parts declare at their top level, the parts
+    as the page's source names them."""
+    folder = pathlib.Path(__file__).resolve().parents[2] / "platform" / "web" / "page"
+    html = (folder / "didi.html").read_text(encoding="utf-8")
+    declared = r"^(?:async function|function|class|const|let) ([\w$]+)"
+    return {name for part in re.findall(r'<script src="([a-z_]+\.js)">', html)
+            for name in re.findall(declared, (folder / part).read_text(encoding="utf-8"), re.M)}
 
 
 def main():
