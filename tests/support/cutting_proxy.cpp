@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "fake_stub.h"
 
 namespace {
@@ -23,9 +25,11 @@ int connect_to_port(int port) {
   return fd;
 }
 
-bool pass_on(int from, int to) {
+// At most most bytes: a write looked at before it went on is passed on
+// whole, and nothing that came after the look goes with it unseen.
+bool pass_on(int from, int to, size_t most = 4096) {
   char buffer[4096];
-  ssize_t got = recv(from, buffer, sizeof buffer, 0);
+  ssize_t got = recv(from, buffer, std::min(most, sizeof buffer), 0);
   if (got <= 0) return false;
   return send(to, buffer, static_cast<size_t>(got), MSG_NOSIGNAL) == got;
 }
@@ -71,7 +75,7 @@ void CuttingProxy::relay(int debugger) {
         cut_ = true;
         break;
       }
-      going = pass_on(debugger, stub);
+      going = got > 0 && pass_on(debugger, stub, static_cast<size_t>(got));
     }
     if (going && (p[1].revents & (POLLIN | POLLHUP)) != 0) going = pass_on(stub, debugger);
   }
