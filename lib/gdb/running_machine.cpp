@@ -35,6 +35,7 @@ static_assert(sizeof failures / sizeof *failures == resuming + 1, "one text for 
 }  // namespace
 
 const char not_real_mode[] = "the machine is not in real mode, whose memory the program reads";
+const char may_be_stopped[] = "the machine may still be stopped";
 
 const char* what_failed(Step step) {
   return failures[step];

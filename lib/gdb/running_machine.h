@@ -42,6 +42,10 @@ const char* mode_name(Mode mode);
 // The refusal of a machine that is not in real mode (mode_name gives why).
 extern const char not_real_mode[];
 
+// What a release that could not detach means, ahead of its reason: QEMU
+// keeps a machine stopped when its debugger goes without one.
+extern const char may_be_stopped[];
+
 class Machine {
  public:
   Machine() = default;

@@ -60,7 +60,7 @@ class FirstRead : public Taker {
   if (result == gdb::interrupted && not_left == nullptr) taken.let_signals_act();
   if (not_left != nullptr) {
     size_t used = strlen(whole);
-    snprintf(whole + used, sizeof whole - used, "; the machine may still be stopped: %s", not_left);
+    snprintf(whole + used, sizeof whole - used, "; %s: %s", gdb::may_be_stopped, not_left);
   }
   host_failure(stub, what, whole);
 }

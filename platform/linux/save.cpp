@@ -5,12 +5,12 @@
 
 #include "commit.h"
 #include "failure.h"
+#include "running_machine.h"
 
 namespace didi {
 namespace {
 
 const char cannot_save[] = "cannot save the example string";
-const char may_be_stopped[] = "the machine may still be stopped";
 
 // The failure's line, and the machine that may still be stopped.
 [[noreturn]] void fail(const SaveStore& store, const Outcome& outcome, const char* tail) {
@@ -18,7 +18,8 @@ const char may_be_stopped[] = "the machine may still be stopped";
   snprintf(whole, sizeof whole, "%s%s", outcome.why, tail);
   if (outcome.not_given_back[0] != 0) {
     size_t used = strlen(whole);
-    snprintf(whole + used, sizeof whole - used, "; %s: %s", may_be_stopped, outcome.not_given_back);
+    snprintf(whole + used, sizeof whole - used, "; %s: %s", gdb::may_be_stopped,
+             outcome.not_given_back);
   }
   host_failure(store.object, outcome.what != nullptr ? outcome.what : cannot_save, whole);
 }

@@ -7,8 +7,6 @@
 
 namespace {
 
-const char may_be_stopped[] = "the machine may still be stopped";
-
 // Let go once the memory is read, or on any way out; a detach that fails
 // is said.
 class Stopped : public didi::Taker {
@@ -29,7 +27,7 @@ class Stopped : public didi::Taker {
                                  const std::string& what, std::string why) {
   if (const char* not_left = taken.release()) {
     taken.keep_signals_held();
-    why += std::string("; ") + may_be_stopped + ": " + not_left;
+    why += std::string("; ") + gdb::may_be_stopped + ": " + not_left;
   }
   fail(address, what, why);
 }
@@ -68,7 +66,7 @@ image::Bytes live_memory(const std::string& address) {
         machine.read(reach_start, bytes.data() + reach_start, reach_bytes, by));
   if (const char* not_left = taken.release()) {
     taken.keep_signals_held();
-    fail(address, may_be_stopped, not_left);
+    fail(address, gdb::may_be_stopped, not_left);
   }
   return bytes;
 }
